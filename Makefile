@@ -1,0 +1,42 @@
+# MIRALUX: `make` builds build/miralux, `make test` builds with sanitizers and
+# runs every test, `make demo` converts the bundled sample picture.
+
+BUILD      := build
+TEST_BUILD := build-test
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Debian packages the build needs, and the file that shows each is there.
+PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
+            libgtest-dev:/usr/include/gtest/gtest.h libgmock-dev:/usr/include/gmock/gmock.h \
+            libbenchmark-dev:/usr/include/benchmark/benchmark.h
+
+.PHONY: all deps test demo bench clean
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target miralux -j $(JOBS)
+
+deps:
+	@missing=""; \
+	for entry in $(PACKAGES); do \
+	  pkg=$${entry%%:*}; file=$${entry#*:}; \
+	  [ -e "$$file" ] || missing="$$missing $$pkg"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+test: deps
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMIRALUX_SANITIZE=ON -DMIRALUX_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)

@@ -1,0 +1,39 @@
+// The console: code page 437 text written to standard output as UTF-8, flushed
+// at once so that progress displays redraw in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace miralux::platform {
+
+// Writes code page 437 text without a line end.
+void ConsoleWrite(std::string_view text);
+
+// Writes code page 437 text and a line end.
+void ConsoleWriteLine(std::string_view text = {});
+
+// Carriage return, 79 spaces, carriage return: leaves the cursor at the start
+// of an empty console line.
+void ClearConsoleLine();
+
+// While one of these lives, console output goes into a string (as UTF-8)
+// instead of standard output. For tests.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  // Everything written so far, in UTF-8.
+  const std::string& Text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  friend void ConsoleWrite(std::string_view text);
+  std::string text_;
+  ConsoleCapture* previous_;
+};
+
+}  // namespace miralux::platform

@@ -1,0 +1,70 @@
+// File services under DOS names on a Linux file system: "\" stands for "/",
+// an existing entry is found by its name as given, else case-insensitively,
+// else by its 8.3 form, level by level; a new file gets the upper-case name
+// the program gives it. Failures carry a reason the callers can tell apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace miralux::platform {
+
+enum class FileError : uint8_t {
+  None = 0,
+  NotFound = 1,      // no such file (its directory exists)
+  InvalidPath = 2,   // invalid name, or a directory of the path is missing
+  AccessDenied = 3,  // permission refused, or the name is a directory
+  Other = 4,
+};
+
+// An open file. Plain record: CloseFile releases it.
+struct DosFile {
+  int fd = -1;
+  std::string path;            // the Linux path it was opened under
+  std::vector<char> text_buf;  // read-ahead of ReadTextLine
+  std::size_t text_pos = 0;
+  bool text_end = false;       // end of file or Ctrl-Z met by ReadTextLine
+};
+
+// Opens an existing file for reading.
+bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
+
+// Creates a file for writing, replacing an existing one.
+bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
+
+// Reads up to `count` bytes; returns the number read (0 at the end), -1 on an error.
+int64_t ReadFile(DosFile& file, void* buffer, std::size_t count);
+
+// Writes all bytes; false on an error.
+bool WriteFile(DosFile& file, const void* data, std::size_t count);
+
+// Moves to an absolute byte position.
+bool SeekFile(DosFile& file, int64_t position);
+
+// The file's size in bytes, -1 on an error.
+int64_t FileSize(DosFile& file);
+
+void CloseFile(DosFile& file);
+
+bool DeleteFile(std::string_view dos_name);
+
+// Renames (replacing an existing target).
+bool RenameFile(std::string_view from, std::string_view to);
+
+// Reads one text line of at most 255 characters (a longer line is cut).
+// Lines end at LF, CR LF or a lone CR; a Ctrl-Z byte ends the file.
+// Returns false at the end of the file.
+bool ReadTextLine(DosFile& file, std::string& line);
+
+// Searches a file name in the current directory, then in each directory of
+// PATH; returns the name it was found under, or an empty string.
+std::string SearchPath(std::string_view file_name);
+
+// The Linux path of a DOS name: the existing entry it matches, else the path
+// a new file of that name would get.
+std::string ResolveDosName(std::string_view dos_name);
+
+}  // namespace miralux::platform

@@ -1,0 +1,92 @@
+#include "platform/exit_chain.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace miralux::platform {
+namespace {
+
+struct Hook {
+  ExitHookId id;
+  std::function<void()> run;
+};
+
+struct ExitChain {
+  std::mutex lock;
+  std::vector<Hook> hooks;  // oldest first
+  ExitHookId next_id = 1;
+};
+
+ExitChain& Chain() {
+  static ExitChain chain;
+  return chain;
+}
+
+volatile std::sig_atomic_t break_flag = 0;
+
+void OnBreakSignal(int) { break_flag = 1; }
+
+}  // namespace
+
+ExitHookId RegisterExitHook(std::function<void()> hook) {
+  ExitChain& chain = Chain();
+  std::lock_guard guard(chain.lock);
+  const ExitHookId id = chain.next_id++;
+  chain.hooks.push_back({id, std::move(hook)});
+  return id;
+}
+
+void RemoveExitHook(ExitHookId id) {
+  ExitChain& chain = Chain();
+  std::lock_guard guard(chain.lock);
+  for (auto it = chain.hooks.begin(); it != chain.hooks.end(); ++it) {
+    if (it->id == id) {
+      chain.hooks.erase(it);
+      return;
+    }
+  }
+}
+
+void RunExitChain() {
+  ExitChain& chain = Chain();
+  for (;;) {
+    Hook hook;
+    {
+      std::lock_guard guard(chain.lock);
+      if (chain.hooks.empty()) return;
+      hook = std::move(chain.hooks.back());
+      chain.hooks.pop_back();
+    }
+    hook.run();
+  }
+}
+
+void ExitProgram(int status) {
+  RunExitChain();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+void EnableBreakChecking() {
+  struct sigaction action {};
+  action.sa_handler = OnBreakSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+bool BreakRequested() { return break_flag != 0; }
+
+void CheckBreak() {
+  if (break_flag != 0) {
+    break_flag = 0;
+    ExitProgram(0);
+  }
+}
+
+}  // namespace miralux::platform

@@ -1,0 +1,43 @@
+// Runs the built program as a user would, in a scratch directory, and keeps
+// what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace miralux::testing {
+
+struct ProgramResult {
+  std::string out;  // standard output, bytes as written (UTF-8)
+  std::string err;  // standard error
+  int status = -1;  // exit status, -1 when killed
+};
+
+struct RunOptions {
+  std::string cwd;                     // working directory; empty: the current one
+  std::string stdin_text;              // fed to standard input, then end of input
+  std::vector<std::string> env;        // extra NAME=value entries
+  std::string program = BuiltProgram();  // what to run
+  static std::string BuiltProgram();
+};
+
+ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh empty directory, removed with everything in it when destroyed.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace miralux::testing

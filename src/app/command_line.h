@@ -1,0 +1,51 @@
+// Parsing of the command line and the option lines: items applied in order to
+// the settings, the first error reported in one line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/option_files.h"
+#include "app/option_table.h"
+#include "app/settings.h"
+
+namespace miralux {
+
+// What parsing leaves for the main flow, and its working state.
+struct ParseState {
+  Action action = Action::Convert;
+  bool help = false;             // "/?" was given
+  RecordedItems recorded;        // kept for /CFG and /LST
+  // Argument numbers (1 upwards, 0 when absent).
+  int picture_argument = 0;
+  int output_argument = 0;       // the last output name
+  int cfg_argument = 0;
+  int lst_argument = 0;
+  int cz_argument = 0;
+  std::string option_file_name;  // the option file being read; empty on the command line
+  std::string current_item;      // the item being applied, as written
+  bool error = false;            // once set, nothing more is read
+};
+
+// Reads the option files and the arguments into the settings. Returns true
+// when parsing ended without error and without "/?".
+bool ParseCommandLine(const std::vector<std::string>& arguments, const std::string& start_name,
+                      Settings& settings, ParseState& state);
+
+// Applies all items of one argument or option-file line.
+void ProcessItemLine(std::string_view line, bool from_program_file, bool names_allowed,
+                     Settings& settings, ParseState& state);
+
+// Applies one option item; `key` is at most 3 characters.
+void ApplyOption(std::string_view key, OptionKind kind, bool on, std::string_view value,
+                 bool from_program_file, Settings& settings, ParseState& state);
+
+// Writes the error line for the current item and sets the error flag.
+void ReportOptionError(std::string_view message, ParseState& state);
+
+// Completes the picture name and the output base.
+void NormaliseNames(Settings& settings);
+
+}  // namespace miralux

@@ -1,0 +1,194 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+
+namespace miralux {
+namespace {
+
+struct Parsed {
+  bool ok = false;
+  std::string console;  // UTF-8
+  Settings settings;
+  ParseState state;
+};
+
+// Parses with /CZ so that no option file of the machine takes part.
+Parsed Parse(std::vector<std::string> arguments, bool skip_files = true) {
+  Parsed parsed;
+  SetStartValues(parsed.settings);
+  if (skip_files) arguments.push_back("/CZ");
+  for (std::string& a : arguments) a = platform::Utf8ToCp437(a);
+  platform::ConsoleCapture capture;
+  parsed.ok = ParseCommandLine(arguments, "MIRALUX", parsed.settings, parsed.state);
+  parsed.console = capture.Text();
+  return parsed;
+}
+
+struct ErrorCase {
+  std::vector<std::string> arguments;
+  std::string line;  // the error line, empty when the items are accepted
+};
+
+TEST(ParseCommandLine, ErrorLinesNameTheItemAsWritten) {
+  const ErrorCase cases[] = {
+      {{"IMAGE1", "/XYZ+"}, "Option inconnue =>   /XYZ+   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/DRCS+"}, "Option inconnue =>   /DRCS+   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/ORXY+"}, ""},
+      {{"IMAGE1", "/7B+"}, "Option mal utilisée =>   /7B+   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/P"}, "Option mal utilisée =>   /P   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/D=1"}, "Option mal utilisée =>   /D=1   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/JPA=-x-"}, "Option mal utilisée =>   /JPA=-x-   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/CGT=0,'X'"}, "Syntaxe incorrecte =>   /CGT=0,'X'   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/CGT=5"}, "Syntaxe incorrecte =>   /CGT=5   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/GT=7"}, "Syntaxe incorrecte =>   /GT=7   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/CGT=7,'ab'", "/GT=7"}, ""},
+      {{"IMAGE1", "/L=x"}, "Syntaxe incorrecte =>   /L=x   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/M=,,256"}, "Syntaxe incorrecte =>   /M=,,256   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/C=1,2400"}, "Syntaxe incorrecte =>   /C=1,2400   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/PAR=E7"}, "Syntaxe incorrecte =>   /PAR=E7   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/M0='open"}, "Syntaxe incorrecte =>   /M0='open   ... sur la ligne de commandes"},
+      {{"A", "B", "C"}, "Syntaxe incorrecte =>   B   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/CFG", "/cfg"}, "Option inconnue =>   /cfg   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/"}, "Option inconnue =>   /   ... sur la ligne de commandes"},
+      // The first error stops parsing: the second bad item is not reported.
+      {{"IMAGE1", "/Q+", "/W+"}, "Option inconnue =>   /Q+   ... sur la ligne de commandes"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Parsed parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.ok, c.line.empty()) << c.arguments.back();
+    EXPECT_EQ(parsed.console, c.line.empty() ? "" : c.line + "\n") << c.arguments.back();
+  }
+}
+
+TEST(ParseCommandLine, SwitchesFlagsAndModes) {
+  Parsed p = Parse({"IMAGE1", "/d+", "/V-", "/V", "/OR-", "/ORXY+", "/7B"});
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.settings.mode, ConversionMode::Drcs);
+  EXPECT_EQ(p.settings.V, 1);
+  EXPECT_EQ(p.settings.OR, 0);
+  EXPECT_EQ(p.settings.ORX, 1);
+  EXPECT_EQ(p.settings.line_format, 0x1A);
+
+  p = Parse({"IMAGE1", "/D+", "/JJ+", "/8B"});
+  EXPECT_EQ(p.settings.mode, ConversionMode::Photo);
+  EXPECT_EQ(p.settings.photo_submode, 1);
+  EXPECT_EQ(p.settings.line_format, 0x03);
+
+  p = Parse({"IMAGE1", "/PCX+", "/J-", "/XB"});
+  EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);
+  EXPECT_EQ(p.settings.line_format, 0xFFFF);
+
+  for (const auto& [par, format] : std::vector<std::pair<std::string, uint16_t>>{
+           {"/PAR=E71", 0x1A}, {"/PAR=N81", 0x03}, {"/PAR=o52", 0x0C}, {"/PAR=", 0xFFFF}}) {
+    p = Parse({"IMAGE1", "/7B", par});
+    ASSERT_TRUE(p.ok) << par;
+    EXPECT_EQ(p.settings.line_format, format) << par;
+  }
+}
+
+TEST(ParseCommandLine, NumericFieldsTakeTheirStartValuesWhenEmpty) {
+  Parsed p = Parse({"IMAGE1", "/M=5,7,10,10", "/M=,,18,12", "/P:10,20", "/L=,,70", "/C=2,9600,3,$2F8,100",
+                    "/RL=4800", "/MT=1,-3"});
+  ASSERT_TRUE(p.ok) << p.console;
+  EXPECT_EQ(p.settings.M.column, 0);
+  EXPECT_EQ(p.settings.M.row, 1);
+  EXPECT_EQ(p.settings.M.width, 18);
+  EXPECT_EQ(p.settings.M.height, 12);
+  EXPECT_EQ(p.settings.P.x, 10);
+  EXPECT_EQ(p.settings.P.y, 20);
+  EXPECT_EQ(p.settings.P.width, 32767);
+  EXPECT_EQ(p.settings.L.black, 0);
+  EXPECT_EQ(p.settings.L.white, 100);
+  EXPECT_EQ(p.settings.L.contrast, 70);
+  EXPECT_EQ(p.settings.C.port, 2);
+  EXPECT_EQ(p.settings.C.speed, kSpeed9600);
+  EXPECT_EQ(p.settings.C.irq, 3);
+  EXPECT_EQ(p.settings.C.base, 0x2F8);
+  EXPECT_EQ(p.settings.C.txsize, 100);
+  EXPECT_EQ(p.settings.RL, kSpeed4800);
+  EXPECT_EQ(p.settings.MT.method, 1);
+  EXPECT_EQ(p.settings.MT.n, -3);
+
+  // Fields stored before a refused one keep their new values.
+  p = Parse({"IMAGE1", "/M=3,4,x"});
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.settings.M.column, 3);
+  EXPECT_EQ(p.settings.M.row, 4);
+  EXPECT_EQ(p.settings.M.width, 40);
+}
+
+TEST(ParseCommandLine, TextValues) {
+  Parsed p = Parse({"IMAGE1", "/JEX=C:\\TOOLS\\CONV.EXE", "/SV=C:\\OUT", "/EX=ABCD", "/M0='l''image'#13",
+                    "/JPA='-x'", "/JCP="});
+  ASSERT_TRUE(p.ok) << p.console;
+  EXPECT_EQ(p.settings.JEX, "C");
+  EXPECT_EQ(p.settings.SV, "C:\\OUT\\");
+  EXPECT_EQ(p.settings.EX, ".ABC");
+  EXPECT_EQ(p.settings.M0, "l'image\r");
+  EXPECT_EQ(p.settings.JPA, "-x");
+  EXPECT_EQ(p.settings.JCP, "");
+
+  p = Parse({"IMAGE1", "/EX=VDT", "/JEX='Q.EXE'", "/JPA=", "/M0=", "/SV=out/"});
+  EXPECT_EQ(p.settings.EX, ".VDT");
+  EXPECT_EQ(p.settings.JEX, "'Q.EXE'");  // quotes stay part of the program name
+  EXPECT_EQ(p.settings.JPA, kDefaultJpa);
+  EXPECT_EQ(p.settings.M0, "");
+  EXPECT_EQ(p.settings.SV, "out/");
+
+  p = Parse({"IMAGE1", "/EX=", "/JEX="});
+  EXPECT_EQ(p.settings.EX, ".VDT");
+  EXPECT_EQ(p.settings.JEX, "ALCHEMY.EXE");
+}
+
+TEST(ParseCommandLine, TextTableReferences) {
+  Parsed p = Parse({"IMAGE1", "/CGT=65,'xyz'", "/GT=#65", "/GTP='ab'"});
+  ASSERT_TRUE(p.ok) << p.console;
+  EXPECT_EQ(p.settings.GT, "xyz");  // text number 65, not the letter A
+  EXPECT_EQ(p.settings.GTP, "ab");
+  EXPECT_EQ(p.settings.text_table.entries.size(), 2u);  // the literal is not entered
+
+  p = Parse({"IMAGE1", "/CGT=1,'new'", "/GTP=1", "/GT=0"});
+  EXPECT_EQ(p.settings.GTP, "new");  // hides the built-in text 1
+  EXPECT_FALSE(p.settings.GT.has_value());
+
+  p = Parse({"IMAGE1"});
+  EXPECT_EQ(p.settings.GTP, BuiltInText1());
+}
+
+TEST(ParseCommandLine, NamesAndSpecialItems) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string pcx, output, extension;
+  } cases[] = {
+      {{"IMAGE1"}, "IMAGE1.PCX", "IMAGE1", ".VDT"},
+      {{"image1.pcx"}, "IMAGE1.PCX", "IMAGE1", ".VDT"},
+      {{"IMAGE1", "C:\\OUT\\"}, "IMAGE1.PCX", "C:\\OUT\\IMAGE1", ".VDT"},
+      {{"IMAGE1", "RESULT.TXT"}, "IMAGE1.PCX", "RESULT", ".TXT"},
+      {{"IMAGE1", "/SV=OUT"}, "IMAGE1.PCX", "OUT\\IMAGE1", ".VDT"},
+      {{"pics/Holiday_photograph.pcx"}, "PICS/HOLIDAY_.PCX", "HOLIDAY_", ".VDT"},
+      {{"IMAGE1.GIF", "/EX=.XYZ"}, "IMAGE1.GIF", "IMAGE1", ".XYZ"},
+      {{"/D+"}, "", "", ".VDT"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = Parse(c.arguments);
+    ASSERT_TRUE(p.ok) << c.arguments[0] << p.console;
+    EXPECT_EQ(p.settings.PcxName, c.pcx) << c.arguments[0];
+    EXPECT_EQ(p.settings.OutputBase, c.output) << c.arguments[0];
+    EXPECT_EQ(p.settings.EX, c.extension) << c.arguments[0];
+  }
+
+  Parsed p = Parse({"IMAGE1", "/LST", "/CFG"});
+  EXPECT_EQ(p.state.action, Action::SaveOptions);  // the later one decides
+  p = Parse({"IMAGE1", "/CFG", "/lst"});
+  EXPECT_EQ(p.state.action, Action::ListOptions);
+  p = Parse({"IMAGE1", "/XYZ+", "/?"});
+  EXPECT_FALSE(p.ok);
+  EXPECT_TRUE(p.state.help);
+  EXPECT_EQ(p.console, "");  // no option examined
+}
+
+}  // namespace
+}  // namespace miralux

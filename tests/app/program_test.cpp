@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace miralux {
+namespace {
+
+using testing::RunMiralux;
+using testing::RunOptions;
+using testing::ScratchDir;
+
+const std::string kBanner = "MIRALUX  2.4  Images PCX => pages vidéotex Minitel\n";
+const std::string kWait =
+    "Appuyez une touche pour continuer ... \r" + std::string(79, ' ') + "\r";
+
+RunOptions InDir(const ScratchDir& dir, const std::string& input = "") {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_text = input;
+  return options;
+}
+
+std::string Join(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
+
+// The main help screen, line by line as the help shows it.
+const std::string kMain = Join({
+      "\n",
+      "Convertisseur de toutes images PCX avec 2, 4, 16 ou 256 couleurs, en images\n",
+      "minitels SEMI-GRAPHIQUE (2x3), D.R.C.S. (8x10) , ou JPEG/Photo (8x10x64).\n\n",
+      "Usage: MIRALUX [options] nom_pcx [nom_vdt] [options]\n\n",
+      "Les principales options:\n",
+      "------------------------\n",
+      " /D±   Conversion en DRCS (au lieu de Semi-Graphique)\n",
+      " /J±   Conversion en JPEG/Photo ...\n",
+      " /L=   Traitement sur la lumière de l'image PCX\n",
+      "       /L=Limite_Noir,Limite_Blanc,Contraste. Par défaut: /L=0,100,0\n",
+      " /M=   Destination sur minitel. /M=Colonne,Ligne,Nombre_Colonne,Nombre_Ligne\n",
+      "       Par défaut: /M=0,1,40,24\n",
+      " /P=   Source de l'image PCX. /P=X,Y,Largeur,Hauteur\n",
+      "       Par défaut: /P=0,0,Largeur_Maximun,Hauteur_Maximun\n",
+      "\n",
+      "Exemples:  C:\\>MIRALUX IMAGE1.PCX  (un fichier IMAGE1.VDT est créé)\n",
+      "           C:\\>MIRALUX IMAGE1.PCX /L=,,70 /D+ /M=,,18,12\n",
+      "             (un fichier IMAGE1.VDT avec des codes DRCS est créé)\n",
+      "\n",
+      kWait,
+      "Fonctions DOS élémentaires:\n",
+      "---------------------------\n",
+      " [F1]    Rappelle caractère par caractère, la dernière saisie.\n",
+      " [F3]    Rappelle entièrement la dernière saisie.\n",
+      " [Esc]   Abandonne la saisie en cours.\n",
+      " [Inser] Pour inserer des caractères dans la dernière saisie.\n",
+      "\n",
+      "Utilisez l'option /CFG afin de sauvegarder toutes les options en cours.\n",
+      "(sauvegarde toujours dans le répertoire courant)\n",
+      "/LST affiche toutes les options participant à la conversion.\n",
+      "\n",
+      "Exemple:   C:\\>MIRALUX IMAGE1.PCX /L=,,70 /D+ /M=,,18,12 /CFG\n",
+      "           (un fichier IMAGE1.CFG est créé ou modifié)\n",
+      "           Ensuite C:\\>MIRALUX IMAGE1   suffit !\n",
+});
+
+const std::string kShortUsage = Join({
+      "\n",
+      "Tapez MIRALUX /? pour une aide plus complète...\n",
+      kMain,
+      "\n",
+      kWait,
+});
+
+const std::string kFullHelp = Join({
+      kMain,
+      kWait,
+      "\n",
+      "       Liste des options disponibles. LISEZ AUSSI LA DOCUMENTATION !\n",
+      "       -------------------------------------------------------------\n",
+      "                       -----( Options Générales )-----\n",
+      "/C=   port COM,vitesse,IRQ,...        | /CSI± Optimise avec séquences CSI\n",
+      "/DC±  optimise par Débordement Curseur| /EX=  EXtension fichier videotex\n",
+      "/L=   noir,blanc,contraste            | /M=   colonne,ligne,largeur,hauteur\n",
+      "/MM±  code pour modem minitel         | /OR±  Optimise les répétitions\n",
+      "/ORC± Optimise avec CANCEL            | /ORX± Optim.répét.en standard\n",
+      "/OSG± Optimisation Spéciale Graphique | /OST± Optimise Spéciale Texte\n",
+      "/OV±  Optimise avec des Vides         | /P=   x,y,largeur,hauteur (pixels)\n",
+      "/R±   code pour écran Rouleau         | /RL=  vitesse RéeLle d'affichage\n",
+      "/SIL± SILence sur la ligne            | /SV=  répertoire de SauVegarde\n",
+      "/T±   Test: pas de sauvegarde         | /V±   Vide le minitel (ligne 1 à 24)\n",
+      "/V0±  Vide la ligne 0                 | /7B   force com sur 7 bits\n",
+      "/8B   force com sur 8 bits            | /XB   detection com sur 7 ou 8 bits\n",
+      "/PAR= Parity  data Bits  Stop\n",
+      "\n",
+      "                      -----( Semi-Graphisme /D- /J- )-----\n",
+      "/OG±  Optimise en alterant le Graphisme\n",
+      "\n",
+      kWait,
+      "                          -----( D.R.C.S. /D+ /J- )-----\n",
+      "/BW=  algo.,limite,propag.            | /CF=  Couleur Fond\n",
+      "/CGT= Créer G Table                   | /CT=  Couleur Trait\n",
+      "/D±   conversion en DRCS              | /G0=  n°premier caract.,nombre\n",
+      "/G1=  n°premier caract.,nombre        | /GS±  Jeu G1 standard et disjoint\n",
+      "/GSD± Jeu G1 standard disjoint        | /GC±  utilise jeux G0 et G2\n",
+      "/GCP± utilise jeux G0 et G2 \"proche\"  | /GT=  n°table ou chaine G0 G2\n",
+      "/GTP= n°table ou chaine G0 G2 \"proche\"| /M0=  Message en ligne 0 (/MT=2)\n",
+      "/MT=  Moment ou Methode de Téléchargem| /OD±  Optimise jeux DRCS\n",
+      "/ODM± Optimise DRCS en Mixant G0 G1 G2| /OI±  Optimise avec les Inverses\n",
+      "/OP±  Optimise avec des car.\"proches\" | /OPD± Optimise Proche DRCS\n",
+      "/OPM± Optimise Proche Mixte G0 G1 G2  | /OPP± Optimisation Proche Poussée\n",
+      "/OPR± Optimisati.Proche poussée Rapide| /OPV± Optimise Proche Variable\n",
+      "/OPX± Optimise Proche au maXimun      | /OSP± Optimise Semi-Graph.Proche\n",
+      "/PE=  taux Proche Erreur              | /RD=  Résolution caractères DRCS\n",
+      "/TP±  Taille en Proportion            | /TT=  Taille Texte\n",
+      "/VD±  Vide DRCS (/MT=0 ou MT=1,1+)    |\n",
+      "\n",
+      kWait,
+      "                        -----( JPEG/Photo /J+ /D- )-----\n",
+      "/J±   conversion en JPEG/Photo        | /JCP= texte libre à inclure\n",
+      "/JEX= logiciel externe                | /JFF± filtre le JPEG\n",
+      "/JJ±  idem /J, conversion étapes 2 & 3| /JM±  positionnement JPEG/photo\n",
+      "/JPA= paramétres du logiciel          | /JQ=  qualité conversion\n",
+      "/JV=  idem /J, conversion étape 3\n",
+      "ATTENTION: Par défaut MIRALUX utilise ALCHEMY.EXE pour ce mode de conversion.\n",
+      "\n",
+      "                        -----( Options Spéciales )-----\n",
+      "/CFG  enregistre les options          | /CZ   Ignore les options de fichiers\n",
+      "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées\n",
+      "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...\n",
+      "\n",
+      kWait,
+});
+
+TEST(Program, NoArgumentsShowsTheBannerAndTheShortUsage) {
+  ScratchDir dir;
+  const auto result = RunMiralux({}, InDir(dir));
+  EXPECT_EQ(result.out, kBanner + kShortUsage);
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(Program, KeyWaitsTakeOneKeyEachFromInput) {
+  // Three keys for the four waits of the full help: the last one meets the
+  // end of input and returns at once.
+  ScratchDir dir;
+  const auto result = RunMiralux({"/?"}, InDir(dir, "abc"));
+  EXPECT_EQ(result.out, kBanner + kFullHelp);
+}
+
+TEST(Program, HelpIsShownEvenWithBadItems) {
+  ScratchDir dir;
+  dir.Write("MIRALUX.CFG", "/NOPE+\r\n");  // not even read
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"/?"}, {"/XYZ+", "/?"}, {"A", "B", "C", "/?", "/P"}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + kFullHelp) << args[0];
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(Program, OneMessageLineForEachRefusal) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"/XYZ+"}, "Option inconnue =>   /XYZ+   ... sur la ligne de commandes\n"},
+      {{"/D+", "/T+"}, "Nom du fichier PCX ou CFG absent !\n"},
+      {{"IMAGE1", "nodir/sub/OUT"}, "Fichier de sauvegarde invalide\n"},
+  };
+  for (const Case& c : cases) {
+    const auto result = RunMiralux(c.args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + c.line) << c.args[0];
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(Program, OutputCheckTouchesNothing) {
+  ScratchDir dir;
+  // With /T+ the check is skipped even for a missing directory.
+  auto result = RunMiralux({"IMAGE1", "nodir/sub/OUT", "/T+"}, InDir(dir));
+  EXPECT_EQ(result.out.find("Fichier de sauvegarde invalide"), std::string::npos) << result.out;
+  // An existing output file passes the check and is left as it was.
+  dir.Write("IMAGE1.VDT", "keep me");
+  result = RunMiralux({"IMAGE1"}, InDir(dir));
+  EXPECT_EQ(result.out.find("Fichier de sauvegarde invalide"), std::string::npos) << result.out;
+  EXPECT_EQ(dir.Read("IMAGE1.VDT"), "keep me");
+  // A missing output file is not created by the check.
+  result = RunMiralux({"OTHER", "/CZ"}, InDir(dir));
+  EXPECT_FALSE(dir.Exists("OTHER.VDT"));
+}
+
+}  // namespace
+}  // namespace miralux

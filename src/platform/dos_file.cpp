@@ -1,28 +1,122 @@
 #include "platform/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/exit_chain.h"
 
 namespace miralux::platform {
 namespace {
 
-FileError FromErrno(int err) {
+constexpr char kLineFeed = 0x0A;
+constexpr char kCarriageReturn = 0x0D;
+constexpr char kEndOfText = 0x1A;  // Ctrl-Z: DOS editors end a text file with it
+
+constexpr std::size_t kTextChunk = 4096;  // bytes read ahead by ReadTextLine
+constexpr std::size_t kShortNameLength = 8;
+constexpr std::size_t kShortExtensionLength = 4;  // the "." included
+
+// ---- names -----------------------------------------------------------------
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
+// The 8.3 form of a name: before the first "." cut to 8 characters, from it
+// to the end cut to 4, upper case.
+std::string ShortForm(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string form(name.substr(0, dot).substr(0, kShortNameLength));
+  if (dot != std::string_view::npos) form += name.substr(dot).substr(0, kShortExtensionLength);
+  return UpperCase(form);
+}
+
+std::string JoinPath(const std::string& directory, std::string_view entry) {
+  if (directory.empty()) return std::string(entry);
+  if (directory.back() == '/') return directory + std::string(entry);
+  return directory + "/" + std::string(entry);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The real name of the entry of `directory` (a Linux path, empty for the
+// current one) that the DOS name component `component` stands for: the name
+// as given, else the alphabetically first case-insensitive match, else the
+// alphabetically first entry with the same 8.3 form. Empty when none.
+std::string FindEntry(const std::string& directory, std::string_view component) {
+  const std::string as_given = Cp437ToUtf8(component);
+  if (EntryExists(JoinPath(directory, as_given))) return as_given;
+
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return {};
+  const std::string wanted_upper = UpperCase(component);
+  const std::string wanted_short = ShortForm(component);
+  std::string by_case;
+  std::string by_short_form;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string real = entry->d_name;
+    if (real == "." || real == "..") continue;
+    const std::string dos_form = Utf8ToCp437(real);
+    if (UpperCase(dos_form) == wanted_upper) {
+      if (by_case.empty() || real < by_case) by_case = real;
+    } else if (ShortForm(dos_form) == wanted_short) {
+      if (by_short_form.empty() || real < by_short_form) by_short_form = real;
+    }
+  }
+  ::closedir(listing);
+  return by_case.empty() ? by_short_form : by_case;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The reason of a failed operation on `path`: a missing entry whose
+// directory is missing too is an invalid path, as DOS tells "path not found"
+// from "file not found".
+FileError Reason(int err, const std::string& path) {
   switch (err) {
     case ENOENT:
+      if (path.empty() || !IsDirectory(ParentOf(path))) return FileError::InvalidPath;
       return FileError::NotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
+    case EINVAL:
       return FileError::InvalidPath;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+    case ENOTEMPTY:
       return FileError::AccessDenied;
     default:
       return FileError::Other;
@@ -33,12 +127,60 @@ void SetError(FileError* error, FileError value) {
   if (error != nullptr) *error = value;
 }
 
+bool Fail(FileError* error, int err, const std::string& path) {
+  SetError(error, Reason(err, path));
+  return false;
+}
+
+// ---- text lines -------------------------------------------------------------
+
+// The next byte of the read-ahead without taking it, refilling it from the
+// file; -1 at the end of the file or at a Ctrl-Z.
+int PeekTextByte(DosFile& file) {
+  if (file.text_end) return -1;
+  if (file.text_pos >= file.text_buf.size()) {
+    file.text_buf.resize(kTextChunk);
+    const int64_t count = ReadFile(file, file.text_buf.data(), kTextChunk);
+    file.text_pos = 0;
+    if (count <= 0) {
+      file.text_buf.clear();
+      file.text_end = true;
+      return -1;
+    }
+    file.text_buf.resize(static_cast<std::size_t>(count));
+  }
+  const char byte = file.text_buf[file.text_pos];
+  if (byte == kEndOfText) {
+    file.text_end = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(byte);
+}
+
 }  // namespace
 
 std::string ResolveDosName(std::string_view dos_name) {
-  std::string path(dos_name);
-  for (char& c : path) {
+  std::string name(dos_name);
+  for (char& c : name) {
     if (c == '\\') c = '/';
+  }
+  std::string path = (!name.empty() && name.front() == '/') ? "/" : "";
+  bool found_so_far = true;  // every level up to here exists
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view component = std::string_view(name).substr(start, end - start);
+    const bool last = end == name.size();
+    start = end + 1;
+    if (component.empty()) continue;
+    std::string real = found_so_far ? FindEntry(path, component) : std::string();
+    if (real.empty()) {
+      found_so_far = false;
+      // A new file is named as the program names it, in upper case.
+      real = Cp437ToUtf8(last ? UpperCase(component) : std::string(component));
+    }
+    path = JoinPath(path, real);
   }
   return path;
 }
@@ -46,12 +188,16 @@ std::string ResolveDosName(std::string_view dos_name) {
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error) {
   CheckBreak();
   file = DosFile{};
-  file.path = ResolveDosName(dos_name);
-  file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) {
-    SetError(error, FromErrno(errno));
-    return false;
+  const std::string path = ResolveDosName(dos_name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno, path);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return Fail(error, EISDIR, path);
   }
+  file.fd = fd;
+  file.path = path;
   SetError(error, FileError::None);
   return true;
 }
@@ -59,12 +205,11 @@ bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error) {
 bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error) {
   CheckBreak();
   file = DosFile{};
-  file.path = ResolveDosName(dos_name);
-  file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file.fd < 0) {
-    SetError(error, FromErrno(errno));
-    return false;
-  }
+  const std::string path = ResolveDosName(dos_name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(error, errno, path);
+  file.fd = fd;
+  file.path = path;
   SetError(error, FileError::None);
   return true;
 }
@@ -95,18 +240,80 @@ bool WriteFile(DosFile& file, const void* data, std::size_t count) {
 
 bool SeekFile(DosFile& file, int64_t position) {
   CheckBreak();
+  file.text_buf.clear();
+  file.text_pos = 0;
+  file.text_end = false;
   return ::lseek(file.fd, position, SEEK_SET) == position;
 }
 
 int64_t FileSize(DosFile& file) {
+  CheckBreak();
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return -1;
   return info.st_size;
 }
 
 void CloseFile(DosFile& file) {
+  CheckBreak();
   if (file.fd >= 0) ::close(file.fd);
   file = DosFile{};
+}
+
+bool DeleteFile(std::string_view dos_name, FileError* error) {
+  CheckBreak();
+  const std::string path = ResolveDosName(dos_name);
+  if (::unlink(path.c_str()) != 0) return Fail(error, errno, path);
+  SetError(error, FileError::None);
+  return true;
+}
+
+bool RenameFile(std::string_view from, std::string_view to, FileError* error) {
+  CheckBreak();
+  const std::string from_path = ResolveDosName(from);
+  const std::string to_path = ResolveDosName(to);
+  if (::rename(from_path.c_str(), to_path.c_str()) != 0) {
+    const int err = errno;
+    return Fail(error, err, EntryExists(from_path) ? to_path : from_path);
+  }
+  SetError(error, FileError::None);
+  return true;
+}
+
+bool ReadTextLine(DosFile& file, std::string& line) {
+  CheckBreak();
+  line.clear();
+  if (PeekTextByte(file) < 0) return false;
+  for (;;) {
+    const int byte = PeekTextByte(file);
+    if (byte < 0) return true;  // the last line, without a line end
+    ++file.text_pos;
+    if (byte == kLineFeed) return true;
+    if (byte == kCarriageReturn) {
+      if (PeekTextByte(file) == kLineFeed) ++file.text_pos;
+      return true;
+    }
+    if (line.size() < kMaxTextLine) line.push_back(static_cast<char>(byte));
+  }
+}
+
+std::string SearchPath(std::string_view file_name) {
+  CheckBreak();
+  if (file_name.empty()) return {};
+  if (IsPlainFile(ResolveDosName(file_name))) return std::string(file_name);
+  const char* search_path = std::getenv("PATH");
+  if (search_path == nullptr) return {};
+  const std::string_view directories = search_path;
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string_view::npos) end = directories.size();
+    const std::string_view directory = directories.substr(start, end - start);
+    start = end + 1;
+    if (directory.empty()) continue;  // the current directory, tried first
+    const std::string candidate = JoinPath(Utf8ToCp437(directory), file_name);
+    if (IsPlainFile(ResolveDosName(candidate))) return candidate;
+  }
+  return {};
 }
 
 }  // namespace miralux::platform

@@ -29,10 +29,17 @@ struct DosFile {
   bool text_end = false;       // end of file or Ctrl-Z met by ReadTextLine
 };
 
-// Opens an existing file for reading.
+// Longest text line ReadTextLine hands back, in characters.
+constexpr std::size_t kMaxTextLine = 255;
+
+// Every name below is a DOS name in code page 437; the services turn it into
+// a UTF-8 Linux path with ResolveDosName. Each service checks for a break
+// first.
+
+// Opens an existing file for reading. A directory is refused (AccessDenied).
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 
-// Creates a file for writing, replacing an existing one.
+// Creates a file for writing, replacing an existing one under its real name.
 bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 
 // Reads up to `count` bytes; returns the number read (0 at the end), -1 on an error.
@@ -41,7 +48,7 @@ int64_t ReadFile(DosFile& file, void* buffer, std::size_t count);
 // Writes all bytes; false on an error.
 bool WriteFile(DosFile& file, const void* data, std::size_t count);
 
-// Moves to an absolute byte position.
+// Moves to an absolute byte position (and drops the read-ahead of ReadTextLine).
 bool SeekFile(DosFile& file, int64_t position);
 
 // The file's size in bytes, -1 on an error.
@@ -49,22 +56,27 @@ int64_t FileSize(DosFile& file);
 
 void CloseFile(DosFile& file);
 
-bool DeleteFile(std::string_view dos_name);
+// Deletes an existing file.
+bool DeleteFile(std::string_view dos_name, FileError* error = nullptr);
 
-// Renames (replacing an existing target).
-bool RenameFile(std::string_view from, std::string_view to);
+// Renames (replacing an existing target, which keeps its real name; a new
+// target gets the upper-case name given).
+bool RenameFile(std::string_view from, std::string_view to, FileError* error = nullptr);
 
-// Reads one text line of at most 255 characters (a longer line is cut).
-// Lines end at LF, CR LF or a lone CR; a Ctrl-Z byte ends the file.
-// Returns false at the end of the file.
+// Reads one text line of at most kMaxTextLine characters (a longer line is
+// cut, the rest of it skipped). Lines end at LF, CR LF or a lone CR; a Ctrl-Z
+// byte ends the file. Returns false at the end of the file.
 bool ReadTextLine(DosFile& file, std::string& line);
 
 // Searches a file name in the current directory, then in each directory of
-// PATH; returns the name it was found under, or an empty string.
+// PATH (split at ":"); returns the DOS name it was found under (the PATH
+// directory, "/" and the file name), or an empty string.
 std::string SearchPath(std::string_view file_name);
 
-// The Linux path of a DOS name: the existing entry it matches, else the path
-// a new file of that name would get.
+// The Linux path of a DOS name: the existing entry it matches, level by
+// level, else the path a new file of that name would get (its last component
+// in upper case). Where several entries match at one level, the
+// alphabetically first wins.
 std::string ResolveDosName(std::string_view dos_name);
 
 }  // namespace miralux::platform

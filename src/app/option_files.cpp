@@ -1,0 +1,135 @@
+#include "app/option_files.h"
+
+#include "app/file_name.h"
+#include "platform/console.h"
+#include "platform/program_info.h"
+
+namespace miralux {
+namespace {
+
+// Option numbers (positions in the option table) of the options that the
+// program's own option file sets for every picture.
+constexpr uint16_t kOptionC = 8;
+constexpr uint16_t kOptionSV = 9;
+constexpr uint16_t kOptionEX = 10;
+constexpr uint16_t kOptionT = 12;
+constexpr uint16_t kOptionCGT = 39;  // each occurrence defines its own text: all are kept
+constexpr uint16_t kOptionSIL = 48;
+constexpr uint16_t kOptionENV = 52;
+
+constexpr uint16_t kProgramWideOptions[] = {kOptionC,   kOptionSV,  kOptionEX, kOptionT,
+                                            kOptionCGT, kOptionSIL, kOptionENV};
+
+constexpr const char* kLineEnd = "\r\n";
+
+// Console texts (code page 437: 0x82 is "é").
+constexpr const char* kCannotSave = "Impossible de sauver les options!";
+constexpr const char* kSaving = "Sauvegarde des options ... ";
+constexpr const char* kSavedCount = " option(s) dans '";
+constexpr const char* kListing = "Liste des options ... ";
+constexpr const char* kListedCount = " option(s)";
+constexpr const char* kNotSavedMark = "    <== Option ignor\x82" "e par /CFG";
+constexpr const char* kPictureMark = "    <== Nom du fichier PCX courant";
+
+bool IsProgramWide(uint16_t option_number) {
+  for (const uint16_t number : kProgramWideOptions) {
+    if (number == option_number) return true;
+  }
+  return false;
+}
+
+std::string JoinName(std::string_view directory, std::string_view file_name) {
+  std::string joined(directory);
+  if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+  joined += file_name;
+  return joined;
+}
+
+bool TryOpen(const std::string& name, platform::DosFile& file) {
+  return !name.empty() && platform::OpenFile(name, file);
+}
+
+bool WriteLine(platform::DosFile& file, std::string_view text) {
+  return platform::WriteFile(file, text.data(), text.size()) &&
+         platform::WriteFile(file, kLineEnd, 2);
+}
+
+}  // namespace
+
+void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t option_number,
+                bool from_program_file) {
+  bool met = false;
+  std::vector<RecordedItem>& entries = items.entries;
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (it->option_number != option_number) {
+      ++it;
+      continue;
+    }
+    met = true;
+    if (option_number == kOptionCGT) {
+      ++it;
+    } else {
+      it = entries.erase(it);
+    }
+  }
+  RecordedItem item;
+  item.option_number = option_number;
+  item.save = !(from_program_file && IsProgramWide(option_number) && !met);
+  item.text = std::string(item_text.substr(0, kMaxTextLength));
+  entries.push_back(std::move(item));
+}
+
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file) {
+  file = platform::DosFile{};
+  const FileNameParts parts = SplitFileName(name);
+  const std::string file_name = parts.name + kOptionFileExtension;
+
+  if (TryOpen(file_name, file)) return file_name;
+  if (!parts.directory.empty()) {
+    const std::string in_directory = parts.directory + file_name;
+    if (TryOpen(in_directory, file)) return in_directory;
+  }
+  if (search_path) {
+    // Next to the program: on Linux the name it was started under often has
+    // no directory, so the executable's own directory stands for it.
+    const std::string program_directory = platform::ProgramDirectory();
+    if (!program_directory.empty()) {
+      const std::string beside_program = JoinName(program_directory, file_name);
+      if (TryOpen(beside_program, file)) return beside_program;
+    }
+    const std::string found = platform::SearchPath(file_name);
+    if (TryOpen(found, file)) return found;
+  }
+  return {};
+}
+
+bool SaveOptions(const RecordedItems& items, const Settings& settings) {
+  const std::string file_name = SplitFileName(settings.OutputBase).name + kOptionFileExtension;
+  platform::DosFile file;
+  if (!platform::CreateFile(file_name, file)) {
+    platform::ConsoleWriteLine(kCannotSave);
+    return false;
+  }
+  platform::ConsoleWrite(kSaving);
+  // Write errors after the file was created are not reported.
+  std::size_t count = 0;
+  for (const RecordedItem& item : items.entries) {
+    if (!item.save) continue;
+    WriteLine(file, item.text);
+    ++count;
+  }
+  WriteLine(file, settings.PcxName);
+  platform::CloseFile(file);
+  platform::ConsoleWriteLine(std::to_string(count) + kSavedCount + file_name + "'");
+  return true;
+}
+
+void ListOptions(const RecordedItems& items, const Settings& settings) {
+  platform::ConsoleWriteLine(kListing + std::to_string(items.entries.size()) + kListedCount);
+  for (const RecordedItem& item : items.entries) {
+    platform::ConsoleWriteLine(item.save ? item.text : item.text + kNotSavedMark);
+  }
+  platform::ConsoleWriteLine(settings.PcxName + kPictureMark);
+}
+
+}  // namespace miralux

@@ -1,0 +1,57 @@
+// Option files: where the program's own and the picture's option files are
+// found, the list of option items recorded for /CFG and /LST, and the saving
+// (/CFG) and listing (/LST) of that list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/dos_file.h"
+
+namespace miralux {
+
+inline constexpr const char* kOptionFileExtension = ".CFG";
+
+// One option item as it was read, kept for /CFG and /LST.
+struct RecordedItem {
+  uint16_t option_number = 0;  // 1 to 69: its position in the option table
+  bool save = true;            // false: /CFG does not write it
+  std::string text;            // the item exactly as written, at most 255 characters
+};
+
+// The recorded items: for every option its latest occurrence, in the order of
+// those occurrences, plus every CGT occurrence. Empty when neither /CFG nor
+// /LST was given.
+struct RecordedItems {
+  std::vector<RecordedItem> entries;
+};
+
+// Records one option item whose kind was accepted: removes the earlier
+// entries of the same option (CGT entries are all kept) and appends it. An
+// item of the program's own option file for an option that belongs to every
+// picture (C, SV, EX, T, CGT, SIL, ENV) is not saved by /CFG, unless an
+// entry of that option was already recorded.
+void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t option_number,
+                bool from_program_file);
+
+// Opens the option file of a name for reading: the name part of `name` with
+// ".CFG" (any extension dropped), tried in the current directory, then in the
+// name's own directory and, with `search_path`, next to the program and along
+// PATH. Returns the name it was opened under, empty (and `file` closed) when
+// none was found.
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file);
+
+// /CFG: writes the items to save and then the picture's name, one per line
+// ending with CR LF, into the current directory's option file named after
+// the name part of `OutputBase`, and reports on the console. False (with its
+// message written) when the file cannot be created.
+bool SaveOptions(const RecordedItems& items, const Settings& settings);
+
+// /LST: writes every recorded item, marking those /CFG leaves out, then the
+// picture's name, on the console.
+void ListOptions(const RecordedItems& items, const Settings& settings);
+
+}  // namespace miralux

@@ -150,6 +150,16 @@ TEST(Program, KeyWaitsTakeOneKeyEachFromInput) {
   EXPECT_EQ(result.out, kBanner + kFullHelp);
 }
 
+TEST(Program, CtrlCDuringAKeyWaitEndsTheProgram) {
+  ScratchDir dir;
+  RunOptions options = InDir(dir);
+  options.signal_after_ms = 300;  // input stays open: the first key wait blocks
+  const auto result = RunMiralux({"/?"}, options);
+  const std::string first_page = kMain.substr(0, kMain.find(kWait));
+  EXPECT_EQ(result.out, kBanner + first_page + "Appuyez une touche pour continuer ... ");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(Program, HelpIsShownEvenWithBadItems) {
   ScratchDir dir;
   dir.Write("MIRALUX.CFG", "/NOPE+\r\n");  // not even read

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,13 +44,27 @@ ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions&
   if (!options.stdin_text.empty()) {
     [[maybe_unused]] ssize_t n = write(in_pipe[1], options.stdin_text.data(), options.stdin_text.size());
   }
-  close(in_pipe[1]);
+  if (options.signal_after_ms <= 0) close(in_pipe[1]);
   ProgramResult result;
+  const auto started = std::chrono::steady_clock::now();
+  bool signalled = options.signal_after_ms <= 0;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_count = 2;
   char buffer[4096];
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    int timeout = -1;
+    if (!signalled) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - started).count();
+      timeout = static_cast<int>(std::max<long>(0, options.signal_after_ms - elapsed));
+      if (timeout == 0) {
+        kill(pid, options.signal);
+        signalled = true;
+        timeout = -1;
+      }
+    }
+    const int ready = poll(fds, 2, timeout);
+    if (ready <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -60,6 +77,7 @@ ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions&
       }
     }
   }
+  if (options.signal_after_ms > 0) close(in_pipe[1]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

@@ -17,6 +17,8 @@ struct RunOptions {
   std::string cwd;                     // working directory; empty: the current one
   std::string stdin_text;              // fed to standard input, then end of input
   std::vector<std::string> env;        // extra NAME=value entries
+  int signal_after_ms = 0;             // > 0: input stays open and this signal comes then
+  int signal = 2;                      // SIGINT
   std::string program = BuiltProgram();  // what to run
   static std::string BuiltProgram();
 };

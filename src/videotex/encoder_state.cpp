@@ -1,0 +1,41 @@
+#include "videotex/encoder_state.h"
+
+namespace miralux {
+
+void InitEncoder(EncoderState& state, ScreenModel& model, TerminalGlyphs& glyphs,
+                 const PatternSource* pattern_source) {
+  state = EncoderState{};  // the record's start values are those of a new encoder
+  state.model = &model;
+  state.glyphs = &glyphs;
+  state.pattern_source = pattern_source != nullptr ? *pattern_source : PatternSource{};
+}
+
+void ScrollModel(EncoderState& state) {
+  if (state.run.row > kFirstPageRow) state.run.row -= 1;
+  auto& cells = state.model->cells;
+  for (uint8_t row = kFirstPageRow; row < kLastRow; ++row) cells[row] = cells[row + 1];
+  cells[kLastRow].fill(kBlankCell);
+}
+
+void AdvanceCursor(EncoderState& state, CellAttributes a) {
+  state.cursor_col += attr::Has(a, attr::kDoubleWidth) ? 2 : 1;
+  if (state.cursor_col <= kLastColumn) return;
+  state.cursor_col = 0;
+  if (state.cursor_row == kStatusRow) {
+    state.cursor_col = kLastColumn;  // the cursor stays at the end of the status row
+    return;
+  }
+  const int rows = attr::Has(a, attr::kDoubleHeight) ? 2 : 1;
+  state.rows_advanced += rows;
+  state.cursor_row += rows;
+  if (state.cursor_row >= kRows) {
+    if (state.options.roll) {
+      for (int i = 0; i < rows; ++i) ScrollModel(state);
+      state.cursor_row = kLastRow;
+    } else {
+      state.cursor_row = rows;  // back to row 1, or 2 for a double-height character
+    }
+  }
+}
+
+}  // namespace miralux

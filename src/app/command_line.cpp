@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
+#include "platform/program_info.h"
 
 namespace miralux {
 namespace {
@@ -375,7 +376,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
 
   if (state.cz_argument == 0) {
     platform::DosFile file;
-    const std::string own_name = start_name.empty() ? std::string("MIRALUX") : start_name;
+    // The program's own option file: its name, looked for in the current
+    // directory, then in the directory it was started from.
+    const std::string own_name = platform::Utf8ToCp437(SplitFileName(start_name).directory) +
+                                 platform::ProgramBaseName(start_name);
     const std::string opened = OpenOptionFile(own_name, true, file);
     if (!opened.empty()) ApplyOptionFile(file, opened, true, false, settings, state);
     NormaliseNames(settings);

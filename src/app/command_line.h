@@ -29,8 +29,9 @@ struct ParseState {
   bool error = false;            // once set, nothing more is read
 };
 
-// Reads the option files and the arguments into the settings. Returns true
-// when parsing ended without error and without "/?".
+// Reads the option files and the arguments into the settings. `start_name`
+// is the name the program was started under, as the system gave it. Returns
+// true when parsing ended without error and without "/?".
 bool ParseCommandLine(const std::vector<std::string>& arguments, const std::string& start_name,
                       Settings& settings, ParseState& state);
 

@@ -4,6 +4,11 @@
 #include "app/help_screens.h"
 #include "app/option_files.h"
 #include "app/settings.h"
+#include "picture/geometry.h"
+#include "picture/pcx_reader.h"
+#include "picture/sampling.h"
+#include "semigraphic/semigraphic_conversion.h"
+#include "semigraphic/semigraphic_setup.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
@@ -28,9 +33,56 @@ bool CheckOutputFile(const Settings& settings) {
   return false;
 }
 
-// Steps from the output check on; the tick counter runs around them.
-void RunAction(Settings& settings) {
+// Characters a second shown on the terminal at each speed code (11520 div
+// the UART divisor of 1200, 4800 and 9600 baud).
+uint32_t DisplayRate(uint8_t speed_code) {
+  constexpr uint32_t kDivisors[] = {96, 24, 12};
+  return 11520 / kDivisors[speed_code < 3 ? speed_code : 0];
+}
+
+const char* ModeSuffix(ConversionMode mode) {
+  switch (mode) {
+    case ConversionMode::Drcs: return " (DRCS)";
+    case ConversionMode::PcxResave: return " (PCX)";
+    case ConversionMode::Photo: return " (JPEG/Photo)";
+    default: return " (Semi-Graph.)";
+  }
+}
+
+void WriteSummaryLine(const Settings& settings, const PcxImage& image, const Sampling& sampling) {
+  platform::ConsoleWriteLine(
+      "Image '" + settings.PcxName + "' " + std::to_string(image.width) + "x" +
+      std::to_string(image.height) + "x" + std::to_string(image.colour_count) + " => " +
+      std::to_string(sampling.source_rect.width) + "x" + std::to_string(sampling.source_rect.height) +
+      " => " + std::to_string(sampling.target_width) + "x" + std::to_string(sampling.target_height) +
+      ModeSuffix(settings.mode));
+}
+
+// The picture conversions, from the output check on; the tick counter runs
+// around them.
+void ConvertPictureFile(Settings& settings) {
   if (!CheckOutputFile(settings)) return;
+  PcxReader reader;
+  if (!OpenPcx(settings.PcxName, reader)) return;
+  Sampling sampling;
+  PrepareGeometry(settings, reader.image, sampling);
+  if (settings.mode != ConversionMode::Semigraphic) {
+    // The DRCS, PCX and photo renderings are not part of this build.
+    platform::ConsoleWriteError("miralux: this conversion mode is not available yet");
+    ClosePcx(reader);
+    return;
+  }
+  SemigraphicState semigraphic;
+  SetupSemigraphic(settings, sampling, semigraphic);
+  WriteSummaryLine(settings, reader.image, sampling);
+  SkipToFirstRow(reader, sampling);
+
+  Conversion conversion;
+  if (ConvertSemigraphicPicture(conversion, settings, reader, sampling, semigraphic)) {
+    SaveSemigraphic(conversion, settings, sampling, semigraphic, DisplayRate(settings.RL));
+    FreeStream(conversion.picture_codes);
+  }
+  ClosePcx(reader);
 }
 
 }  // namespace
@@ -67,7 +119,7 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
     case Action::Convert:
       break;
   }
-  RunAction(settings);
+  ConvertPictureFile(settings);
   return 0;
 }
 

@@ -42,6 +42,20 @@ void ConsoleWriteLine(std::string_view text) {
   ConsoleWrite(line);
 }
 
+void ConsoleWriteError(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void ClearConsoleLine() {
   ConsoleWrite("\r" + std::string(79, ' ') + "\r");
 }

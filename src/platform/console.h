@@ -13,6 +13,10 @@ void ConsoleWrite(std::string_view text);
 // Writes code page 437 text and a line end.
 void ConsoleWriteLine(std::string_view text = {});
 
+// A diagnostic line on standard error (UTF-8 as given): what only Linux can
+// tell, kept apart from the program's own lines on standard output.
+void ConsoleWriteError(std::string_view text);
+
 // Carriage return, 79 spaces, carriage return: leaves the cursor at the start
 // of an empty console line.
 void ClearConsoleLine();

@@ -1,0 +1,36 @@
+// The semigraphic conversion: every cell of the window becomes one mosaic
+// character of 2 by 3 blocks in two grey levels, handed to the encoder, and
+// the result is saved as a .VDT file with a one-line report.
+#pragma once
+
+#include <cstdint>
+
+#include "app/settings.h"
+#include "picture/pcx_reader.h"
+#include "picture/sampling.h"
+#include "semigraphic/mosaic_cell.h"
+#include "semigraphic/semigraphic_setup.h"
+#include "videotex/conversion.h"
+
+namespace miralux {
+
+// Writes cell k of the window (its samples in state.cell_samples) at screen
+// row y, choosing among equivalent forms so that the encoder's run goes on.
+void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampling& sampling,
+                   SemigraphicState& state, int k, uint8_t y);
+
+// Converts every row of the window, with the progress " Ligne n°" on the console.
+void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxReader& reader,
+                        Sampling& sampling, SemigraphicState& state);
+
+// The whole page: the opening codes, the cells, the closing codes. Always
+// succeeds in this mode.
+bool ConvertSemigraphicPicture(Conversion& conversion, Settings& settings, PcxReader& reader,
+                               Sampling& sampling, SemigraphicState& state);
+
+// Completes the codes, writes the report line and, unless T is on, the file
+// OutputBase + EX. display_rate: characters a second of the RL speed.
+void SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sampling& sampling,
+                     const SemigraphicState& state, uint32_t display_rate);
+
+}  // namespace miralux

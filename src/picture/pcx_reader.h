@@ -1,0 +1,67 @@
+// The PCX reader: opens and validates the picture file (one French message
+// line names the first fault), reduces its palette to one luminance per
+// colour index, and delivers the picture line by line as luminances 0 (black)
+// to 255 (white), restricted to the source rectangle. The file is read
+// forwards through the run decoder; only one picture line is held at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "picture/run_decoder.h"
+#include "picture/sampling.h"
+#include "platform/dos_file.h"
+
+namespace miralux {
+
+inline constexpr uint16_t kMaxPictureWidth = 10240;
+
+// Colour index to luminance 0..255; only the first colour_count entries are set.
+using LuminanceTable = std::array<uint8_t, 256>;
+
+struct PcxImage {
+  uint16_t width = 0;             // pixels: x max - x min + 1
+  uint16_t height = 0;            // lines: y max - y min + 1
+  uint16_t colour_count = 0;      // 2, 4, 16 or 256
+  uint32_t samples_per_line = 0;  // samples in one plane line: bytes per line x 8 / bits per pixel
+  uint16_t bytes_per_line = 0;    // decoded bytes of one plane line, as the header says
+  uint8_t bits_per_pixel = 0;     // in one plane: 1, 2, 4 or 8
+  uint8_t planes = 0;             // 1, 2, 4 or 8
+  uint8_t version = 0;
+  LuminanceTable luminance_table{};
+};
+
+// The open picture file, what its header says, and the decoder reading it.
+// Owned by the run; the file stays open until ClosePcx.
+struct PcxReader {
+  platform::DosFile file;
+  PcxImage image;
+  RunDecoder decoder;
+};
+
+// Opens the picture `pcx_name` (a DOS name), checks its header and builds its
+// luminance table. On false one message line has been written and the file
+// is closed.
+bool OpenPcx(const std::string& pcx_name, PcxReader& reader);
+
+// Closes the picture file.
+void ClosePcx(PcxReader& reader);
+
+// The next decoded byte of the image data; 0 once the file is exhausted.
+uint8_t NextPcxByte(PcxReader& reader);
+
+// Decodes and drops one whole picture line (every plane).
+void SkipSourceLine(PcxReader& reader);
+
+// Decodes the next picture line into sampling.source_line as luminances,
+// keeping the columns of source_rect, and counts it in decoded_rows. Once
+// decoded_rows has reached the height of source_rect nothing more is read and
+// the line is the luminance of colour 0.
+void ReadSourceLine(PcxReader& reader, Sampling& sampling);
+
+// Rewinds to the image data and skips the picture lines above source_rect,
+// turning a spinner after "Recherche du début de l'image ...  " while it does.
+void SkipToFirstRow(PcxReader& reader, const Sampling& sampling);
+
+}  // namespace miralux

@@ -1,0 +1,29 @@
+// The semigraphic mode setup: every character cell of the window is one
+// mosaic character of 2 by 3 blocks, so the sample grid has two samples per
+// cell across and three sample rows per character row (top, middle, bottom;
+// the middle one covers 4/10 of the character row's height).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/settings.h"
+#include "picture/sampling.h"
+
+namespace miralux {
+
+inline constexpr int kSemigraphicSampleRows = 3;  // SampleRows 1..3: top, middle, bottom
+
+// What the semigraphic conversion keeps besides the sampling record.
+struct SemigraphicState {
+  std::array<uint16_t, 8> grey_histogram{};  // blocks of the whole picture drawn in each grey level
+  std::array<uint8_t, 6> cell_samples{};     // adjusted luminances of the current cell:
+                                             // 0 top left, 1 top right, ... 5 bottom right
+};
+
+// Keeps the window inside the 40 columns, derives the sample grid and the
+// steps from sampling.source_rect, allocates SampleRows 1..3 and empties the
+// grey histogram. Called after PrepareGeometry.
+void SetupSemigraphic(Settings& settings, Sampling& sampling, SemigraphicState& state);
+
+}  // namespace miralux

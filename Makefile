@@ -38,5 +38,20 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Converts the bundled sample picture in a scratch directory.
+DEMO_DIR := $(BUILD)/demo
+demo: all
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
+	cp samples/coffee.pcx $(DEMO_DIR)/
+	cd $(DEMO_DIR) && ../miralux coffee.pcx < /dev/null
+	@echo
+	@echo "Videotex page: $(DEMO_DIR)/COFFEE.VDT ($$(wc -c < $(DEMO_DIR)/COFFEE.VDT) bytes)"
+
+# Benchmarks (Google Benchmark): speed and memory of reading and converting.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRALUX_BENCHMARKS=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/benchmarks/*_bench; do echo "== $$b"; $$b; done
+
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

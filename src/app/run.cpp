@@ -4,6 +4,7 @@
 #include "app/help_screens.h"
 #include "app/option_files.h"
 #include "app/settings.h"
+#include "link/serial_driver.h"
 #include "picture/geometry.h"
 #include "picture/pcx_reader.h"
 #include "picture/sampling.h"
@@ -88,6 +89,7 @@ void ConvertPictureFile(Settings& settings) {
 }  // namespace
 
 int RunProgram(const std::string& start_name, const std::vector<std::string>& arguments) {
+  InitialiseSerialDriver();
   platform::EnableBreakChecking();
   platform::ConsoleWriteLine(kBanner);
   if (arguments.empty()) {

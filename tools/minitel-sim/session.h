@@ -1,0 +1,43 @@
+// One run of the virtual Minitel: it listens on its line, records what comes,
+// reads the codes that come at its own speed and acts on them (after the
+// reply delay, if one is set), until it is told to stop.
+#pragma once
+
+#include <chrono>
+#include <deque>
+
+#include "minitel-sim/protocol.h"
+#include "minitel-sim/pty_line.h"
+#include "minitel-sim/sim_log.h"
+#include "minitel-sim/sim_options.h"
+#include "minitel-sim/terminal.h"
+
+namespace miralux::minitel_sim {
+
+using Clock = std::chrono::steady_clock;
+
+struct PendingCommand {
+  Clock::time_point due;  // when the terminal acts on it
+  Command command;
+};
+
+struct Session {
+  SimOptions options;
+  PtyLine line;
+  SimLog log;
+  TerminalState terminal;
+  ProtocolReader reader;
+  std::deque<PendingCommand> pending;  // commands heard, in order, not yet acted on
+  bool hung_up = false;                // no one holds the line's slave open
+  Clock::time_point last_input;        // when bytes last came (or the session began)
+};
+
+// Prepares the terminal from the options; the line and the log must be open.
+void StartSession(Session& session);
+
+// Serves the line until a signal is readable on `signal_fd`, no byte has come
+// for the idle time (when one is set and nothing is pending), or, with
+// exit-on-close, the other side closes the line.
+void RunSession(Session& session, int signal_fd);
+
+}  // namespace miralux::minitel_sim

@@ -1,4 +1,4 @@
-# MIRALUX: `make` builds build/miralux, `make test` builds with sanitizers and
+# MIRALUX: `make` builds build/miralux (and the virtual Minitel build/minitel-sim), `make test` builds with sanitizers and
 # runs every test, `make demo` converts the bundled sample picture.
 
 BUILD      := build
@@ -14,7 +14,7 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target miralux -j $(JOBS)
+	cmake --build $(BUILD) --target miralux minitel-sim -j $(JOBS)
 
 deps:
 	@missing=""; \

@@ -27,12 +27,15 @@ CellPlan PlanAttributes(const EncoderState& state, uint8_t col, uint8_t row, uin
     k += cost;
   };
 
+  // The terminal has no double height in rows 0 and 1. (Also after a mosaic:
+  // a text cell there never gets the double-height code.)
+  if (IsText(n) && row < 2) {
+    n = ClearBits(n, kDoubleHeight);
+    c = ClearBits(c, kDoubleHeight);
+  }
+
   // Step 1: the character set.
   if (IsText(c) && IsText(n)) {
-    if (row < 2) {  // no double height in rows 0 and 1
-      n = ClearBits(n, kDoubleHeight);
-      c = ClearBits(c, kDoubleHeight);
-    }
     if (options.OST && !Has(n, kSize | kInverse) && Has(c, kSize | kInverse)) {
       mark(group::kSet, kShiftCost);  // SI resent resets size and inverse
       c = ClearBits(c, kSize | kInverse);

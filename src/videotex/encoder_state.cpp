@@ -12,6 +12,8 @@ void InitEncoder(EncoderState& state, ScreenModel& model, TerminalGlyphs& glyphs
 
 void ScrollModel(EncoderState& state) {
   if (state.run.row > kFirstPageRow) state.run.row -= 1;
+  // The terminal scrolls only when the held run is sent.
+  if (state.run.count > 0) state.run.scrolled = true;
   auto& cells = state.model->cells;
   for (uint8_t row = kFirstPageRow; row < kLastRow; ++row) cells[row] = cells[row + 1];
   cells[kLastRow].fill(kBlankCell);

@@ -30,6 +30,7 @@ struct PendingRun {
   uint8_t ch = 0;                 // the character
   uint16_t count = 0;             // characters held; 0 = no run
   CellAttributes attributes = 0;  // current attributes after the first character
+  bool scrolled = false;          // the model scrolled (roll mode) while the run was held
 };
 
 struct EncoderState {

@@ -69,6 +69,8 @@ TEST_F(AttributePlanningTest, PlansCodesCostAndAppearance) {
        kMosaicWhite, "\x0E", kMosaicWhite},
       {"double height is dropped in row 1", kText, kText, 'A', kDoubleHeight | kText, 'A', kText, "",
        kText},
+      {"double height is dropped in row 1 after a mosaic", kText, kMosaicWhite, 'A',
+       kDoubleHeight | kText, 'A', kText, "\x0F", kText},
       {"text to mosaic drops size, inverse and lining", kMosaicWhite, big_inverse | kLining, 0x21,
        kMosaicWhite, 0x21, kMosaicWhite, "\x0E", kMosaicWhite},
       {"mosaic to text", kText, kMosaicWhite, 'A', WithForeground(kText, kRed), 'A',

@@ -160,8 +160,8 @@ std::string PutCell(EncoderState& state, uint8_t col, uint8_t row, uint8_t ch, C
   }
   // Standard mosaics are accepted as 0x20 + pattern; the full block goes out as 0x5F.
   if (IsMosaic(a) && !Has(a, kDrcs)) {
-    if (ch >= 0x40 && ch <= 0x5E) {
-      ch = static_cast<uint8_t>(ch + 0x20);
+    if (ch >= code::kMosaicHighFirst && ch <= code::kMosaicHighLast) {
+      ch = static_cast<uint8_t>(ch + code::kMosaicHighShift);
     } else if (ch == code::kDel) {
       ch = code::kMosaicFullBlock;
     }

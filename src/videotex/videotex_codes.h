@@ -39,6 +39,11 @@ inline constexpr uint8_t kUs = 0x1F;   // unit separator: US row column
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kDel = 0x7F;              // full block in G0, in G'0 and G'1
 inline constexpr uint8_t kMosaicFullBlock = 0x5F;  // full block of the standard G1 set
+// Mosaic patterns handed over as 0x20 + pattern: those from 0x40 to 0x5E are
+// the terminal's G1 codes 0x60..0x7E.
+inline constexpr uint8_t kMosaicHighFirst = 0x40;
+inline constexpr uint8_t kMosaicHighLast = 0x5E;
+inline constexpr uint8_t kMosaicHighShift = 0x20;
 inline constexpr uint8_t kFirstDrcsCode = 0x21;    // DRCS characters 0x21..0x7E
 inline constexpr uint8_t kLastDrcsCode = 0x7E;
 

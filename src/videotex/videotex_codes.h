@@ -115,5 +115,8 @@ inline constexpr std::string_view kClearStatusRow = "\x1F\x40\x41\x18";     // U
 inline constexpr std::string_view kEnterRollMode = "\x1B\x3A\x69\x43";      // PRO2 start roll
 inline constexpr std::string_view kLeaveRollMode = "\x1B\x3A\x6A\x43";      // PRO2 stop roll
 inline constexpr std::string_view kModemRollPrefix = "\x1B\x3A\x66\x04";    // Minitel as modem
+inline constexpr std::string_view kClearScreen = "\x0C";                    // FF, cursor home
+// Clears the status row and returns (the DRCS message row).
+inline constexpr std::string_view kClearStatusRowAndReturn = "\x1F\x40\x41\x18\x0A";
 
 }  // namespace miralux::videotex_code

@@ -113,11 +113,13 @@ void Uart8250::Write(uint16_t offset, uint8_t value) {
       const bool dtr_was = (before & kMcrDtr) != 0;
       const bool dtr_is = (mcr_ & kMcrDtr) != 0;
       if (dtr_was && !dtr_is && state_ == DeviceState::kOpen) {
-        backend_->Close();
-        state_ = DeviceState::kClosed;
-        SampleModemLines();
-      } else if (!dtr_was && dtr_is && state_ == DeviceState::kClosed) {
-        OpenDevice();
+        // The transmitter finishes what it holds, as the chip's does; the
+        // device is released once it is empty.
+        close_pending_ = true;
+        CloseWhenIdle();
+      } else if (!dtr_was && dtr_is) {
+        close_pending_ = false;
+        if (state_ == DeviceState::kClosed) OpenDevice();
       }
       return;
     }
@@ -170,6 +172,14 @@ void Uart8250::SampleModemLines() {
   modem_lines_ = lines;
 }
 
+void Uart8250::CloseWhenIdle() {
+  if (!close_pending_ || holding_full_ || shift_busy_) return;
+  close_pending_ = false;
+  backend_->Close();
+  state_ = DeviceState::kClosed;
+  SampleModemLines();
+}
+
 void Uart8250::Advance(MachineTime now) {
   if (state_ == DeviceState::kFailed) return;
   if (shift_busy_ && now >= shift_done_at_) {
@@ -180,6 +190,7 @@ void Uart8250::Advance(MachineTime now) {
       LoadShiftRegister(now);
     }
   }
+  CloseWhenIdle();
   if (state_ == DeviceState::kOpen && !data_ready_) {
     if (const std::optional<WireByte> byte = backend_->Receive(Settings(), now)) {
       receive_buffer_ = byte->value;

@@ -87,8 +87,9 @@ class Uart8250 : public IoDevice {
   // What to wait for before the next Advance can change anything.
   void PrepareWait(WaitSet& wait) const;
 
-  // True while the line's device is open (from the first programming until
-  // DTR drops, and again from DTR rising).
+  // True while the line's device is open: from the first programming until
+  // DTR drops and the transmitter has sent what it held, and again from DTR
+  // rising.
   bool DeviceOpen() const { return state_ == DeviceState::kOpen; }
 
  private:
@@ -107,12 +108,14 @@ class Uart8250 : public IoDevice {
   void ApplySettings();
   void LoadShiftRegister(MachineTime now);
   void SampleModemLines();
+  void CloseWhenIdle();
 
   const uint16_t base_;
   const uint8_t irq_;
   std::shared_ptr<LineBackend> backend_;
   DeviceState state_ = DeviceState::kUnused;
   LineSettings applied_{};  // what the backend was last configured with
+  bool close_pending_ = false;  // DTR dropped while the transmitter was busy
 
   uint16_t divisor_ = 12;
   uint8_t ier_ = 0;

@@ -392,7 +392,7 @@ TEST_F(SerialDriverOnPty, BytesTravelBothWaysAndSpeedsReachTheDevice) {
 
   EXPECT_TRUE(platform::UartDeviceOpen(kCom1));
   ClosePort(port_);
-  EXPECT_FALSE(platform::UartDeviceOpen(kCom1));
+  EXPECT_TRUE(WaitFor([] { return !platform::UartDeviceOpen(kCom1); }));
   pollfd fd{pty_.master(), POLLIN, 0};
   ASSERT_EQ(poll(&fd, 1, 1000), 1);
   EXPECT_NE(fd.revents & POLLHUP, 0) << "nobody holds the device any more";
@@ -432,6 +432,7 @@ TEST_F(SerialDriverOnPty, CtrlCLeavesTheDeviceClosedAndTheModelQuiet) {
         // Registered before the driver's hook, so it runs after it.
         platform::RemoveExitHook(hook_);
         platform::RegisterExitHook([this] {
+          WaitFor([] { return !platform::UartDeviceOpen(kCom1); });
           pollfd fd{pty_.master(), POLLIN, 0};
           const bool released = poll(&fd, 1, 1000) == 1 && (fd.revents & POLLHUP) != 0;
           const bool quiet = !platform::UartDeviceOpen(kCom1) && In(kCom1 + platform::kUartMcr) == 0 &&

@@ -159,6 +159,18 @@ TEST_F(UartModel, WritingTheHoldingRegisterClearsTheTransmitterInterrupt) {
   EXPECT_TRUE(WaitFor([] { return Reg(kUartIir) == kIirTransmitEmpty; }));
 }
 
+TEST_F(UartModel, DroppingDtrReleasesTheDeviceOnceTheTransmitterIsEmpty) {
+  Program({384, 0x03});
+  SetReg(kUartMcr, kMcrDtr | kMcrRts);
+  SetReg(kUartData, 'a');
+  SetReg(kUartData, 'b');
+  SetReg(kUartMcr, 0);
+  EXPECT_TRUE(peer_->IsOpen());  // both characters are still on their way
+  ASSERT_TRUE(peer_->WaitHeard(2, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(peer_->HeardValues(), "ab");
+  EXPECT_TRUE(WaitFor([&] { return !peer_->IsOpen(); }));
+}
+
 std::atomic<int> line_handler_calls{0};
 std::atomic<bool> handler_saw_interrupts_disabled{false};
 

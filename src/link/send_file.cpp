@@ -1,0 +1,79 @@
+#include "link/send_file.h"
+
+#include <cstdint>
+#include <string>
+
+#include "link/serial_driver.h"
+#include "link/tick_counter.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/pc_timer_tick.h"
+#include "platform/spinner.h"
+
+namespace miralux {
+namespace {
+
+constexpr std::size_t kBlockSize = 255;    // bytes read and queued at a time
+constexpr uint16_t kPacingThreshold = 10;  // queue the next block below this many pending bytes
+constexpr int32_t kSpinnerTicks = 9;
+
+// A number right-aligned in three characters.
+std::string RightAligned3(int64_t value) {
+  std::string text = std::to_string(value);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+void SendFile(Settings& settings, MinitelLink& link) {
+  if (settings.C.port == 0) {
+    platform::ConsoleWriteLine("Utilis\x82 l'option /C=... pour d\x82" "finir une voie de communication.");
+    return;
+  }
+  OpenLink(settings, link);
+
+  const std::string name = settings.OutputBase + settings.EX;
+  platform::DosFile file;
+  if (!platform::OpenFile(name, file)) {
+    platform::ConsoleWriteLine("Impossible d'ouvrir '" + name + "'");
+    CloseLink(link);
+    return;
+  }
+  const int64_t size = platform::FileSize(file);
+  platform::ConsoleWriteLine("Envoi de '" + name + "' (" + std::to_string(size < 0 ? 0 : size) + " octets)");
+  platform::ConsoleWrite("Codes envoy\x82s ... ");
+
+  int64_t sent = 0;
+  uint8_t spin = 0;
+  char block[kBlockSize];
+  for (;;) {
+    const int64_t got = platform::ReadFile(file, block, kBlockSize);
+    if (got <= 0) break;
+    sent += got;
+    WriteLink(link, std::string_view(block, static_cast<std::size_t>(got)));
+
+    int32_t next_step = 0;
+    // 64-bit: the product would overflow 32 bits for files above 21 MB.
+    const int64_t percent = size > 0 ? (sent - got) * 100 / size : 0;
+    platform::ConsoleWrite(RightAligned3(percent) + "%   ");
+    for (;;) {
+      const uint16_t pending = TransmitPending(link.port);
+      if (ReadTicks() >= next_step) {
+        spin = static_cast<uint8_t>((spin + 1) % 4);
+        next_step = ReadTicks() + kSpinnerTicks;
+        const char step[2] = {'\b', platform::kSpinnerChars[spin]};
+        platform::ConsoleWrite(std::string_view(step, 2));
+      }
+      if (pending <= kPacingThreshold) break;
+      platform::PauseBetweenPolls();
+    }
+    platform::ConsoleWrite(" \b\b\b\b\b\b\b\b");  // back to the start of the percentage
+  }
+  platform::CloseFile(file);
+  platform::ClearConsoleLine();
+  platform::ConsoleWriteLine("Ok.");
+  CloseLink(link);
+}
+
+}  // namespace miralux

@@ -4,7 +4,12 @@
 #include "app/help_screens.h"
 #include "app/option_files.h"
 #include "app/settings.h"
+#include "link/link_settings.h"
+#include "link/minitel_link.h"
+#include "link/send_file.h"
 #include "link/serial_driver.h"
+#include "link/speed_table.h"
+#include "link/tick_counter.h"
 #include "picture/geometry.h"
 #include "picture/pcx_reader.h"
 #include "picture/sampling.h"
@@ -34,13 +39,6 @@ bool CheckOutputFile(const Settings& settings) {
   return false;
 }
 
-// Characters a second shown on the terminal at each speed code (11520 div
-// the UART divisor of 1200, 4800 and 9600 baud).
-uint32_t DisplayRate(uint8_t speed_code) {
-  constexpr uint32_t kDivisors[] = {96, 24, 12};
-  return 11520 / kDivisors[speed_code < 3 ? speed_code : 0];
-}
-
 const char* ModeSuffix(ConversionMode mode) {
   switch (mode) {
     case ConversionMode::Drcs: return " (DRCS)";
@@ -61,7 +59,7 @@ void WriteSummaryLine(const Settings& settings, const PcxImage& image, const Sam
 
 // The picture conversions, from the output check on; the tick counter runs
 // around them.
-void ConvertPictureFile(Settings& settings) {
+void ConvertPictureFile(Settings& settings, MinitelLink& link) {
   if (!CheckOutputFile(settings)) return;
   PcxReader reader;
   if (!OpenPcx(settings.PcxName, reader)) return;
@@ -78,11 +76,14 @@ void ConvertPictureFile(Settings& settings) {
   WriteSummaryLine(settings, reader.image, sampling);
   SkipToFirstRow(reader, sampling);
 
+  OpenLink(settings, link);  // nothing without a C setting
   Conversion conversion;
+  conversion.live = [&link](std::string_view codes) { WriteLink(link, codes); };
   if (ConvertSemigraphicPicture(conversion, settings, reader, sampling, semigraphic)) {
     SaveSemigraphic(conversion, settings, sampling, semigraphic, DisplayRate(settings.RL));
-    FreeStream(conversion.picture_codes);
   }
+  FreeStream(conversion.picture_codes);
+  CloseLink(link);
   ClosePcx(reader);
 }
 
@@ -121,7 +122,15 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
     case Action::Convert:
       break;
   }
-  ConvertPictureFile(settings);
+  if (!ValidateLinkSettings(settings)) return 0;
+  InstallTickCounter();
+  MinitelLink link;  // lives until the end: the link's exit hook refers to it
+  if (settings.mode == ConversionMode::SendFile) {
+    SendFile(settings, link);
+  } else {
+    ConvertPictureFile(settings, link);
+  }
+  RemoveTickCounter();
   return 0;
 }
 

@@ -1,24 +1,15 @@
 #include "app/option_files.h"
 
 #include "app/file_name.h"
+#include "app/option_table.h"
 #include "platform/console.h"
 #include "platform/program_info.h"
 
 namespace miralux {
 namespace {
 
-// Option numbers (positions in the option table) of the options that the
-// program's own option file sets for every picture.
-constexpr uint16_t kOptionC = 8;
-constexpr uint16_t kOptionSV = 9;
-constexpr uint16_t kOptionEX = 10;
-constexpr uint16_t kOptionT = 12;
-constexpr uint16_t kOptionCGT = 39;  // each occurrence defines its own text: all are kept
-constexpr uint16_t kOptionSIL = 48;
-constexpr uint16_t kOptionENV = 52;
-
-constexpr uint16_t kProgramWideOptions[] = {kOptionC,   kOptionSV,  kOptionEX, kOptionT,
-                                            kOptionCGT, kOptionSIL, kOptionENV};
+// Options that the program's own option file sets for every picture.
+constexpr uint16_t kProgramWideOptions[] = {kOptC, kOptSV, kOptEX, kOptT, kOptCGT, kOptSIL, kOptENV};
 
 constexpr const char* kLineEnd = "\r\n";
 
@@ -66,7 +57,7 @@ void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t optio
       continue;
     }
     met = true;
-    if (option_number == kOptionCGT) {
+    if (option_number == kOptCGT) {
       ++it;
     } else {
       it = entries.erase(it);

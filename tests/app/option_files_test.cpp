@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/program_info.h"
 #include "support/run_program.h"
+#include "support/scoped_environment.h"
 
 namespace miralux {
 namespace {
@@ -223,27 +224,6 @@ TEST_F(OptionFilesTest, PictureOptionFileIsFoundHereElseInTheOutputDirectory) {
   }
 }
 
-class PathVariable {
- public:
-  explicit PathVariable(const std::string& value) {
-    const char* old = std::getenv("PATH");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~PathVariable() {
-    if (had_) {
-      ::setenv("PATH", old_.c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 // A file next to the running program (this test program), removed afterwards.
 class FileBesideProgram {
  public:
@@ -270,7 +250,8 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
 
   scratch_.Write("bin1/" + lower + ".cfg", "/C=1 along PATH 1\r\n");
   scratch_.Write("bin2/" + lower + ".cfg", "/C=2 along PATH 2\r\n");
-  const PathVariable path(scratch_.File("nothing") + ":" + scratch_.File("bin1") + ":" + scratch_.File("bin2"));
+  const testing::ScopedEnvironment path(
+      "PATH", scratch_.File("nothing") + ":" + scratch_.File("bin1") + ":" + scratch_.File("bin2"));
   platform::DosFile file;
 
   // Along PATH: the first directory that holds it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/scoped_environment.h"
 
 namespace miralux::platform {
 namespace {
@@ -252,27 +253,6 @@ TEST_F(DosFileTest, CrLfAcrossTheReadAheadIsOneLineEnd) {
   }
 }
 
-class PathVariable {
- public:
-  explicit PathVariable(const std::string& value) {
-    const char* old = std::getenv("PATH");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~PathVariable() {
-    if (had_) {
-      ::setenv("PATH", old_.c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST_F(DosFileTest, SearchPathTriesTheCurrentDirectoryThenPath) {
   scratch_.Write("bin1/other.cfg", "1");
   scratch_.Write("bin2/miralux.cfg", "2");
@@ -282,7 +262,7 @@ TEST_F(DosFileTest, SearchPathTriesTheCurrentDirectoryThenPath) {
   const std::string bin2 = scratch_.File("bin2");
   const std::string bin3 = scratch_.File("bin3");
   {
-    PathVariable path("::" + bin1 + ":" + bin2 + "/:" + bin3);
+    testing::ScopedEnvironment path("PATH", "::" + bin1 + ":" + bin2 + "/:" + bin3);
     EXPECT_EQ(SearchPath("MIRALUX.CFG"), bin2 + "/MIRALUX.CFG");
     EXPECT_EQ(ReadAll(SearchPath("MIRALUX.CFG")), "2");
     EXPECT_EQ(SearchPath("NONE.CFG"), "");
@@ -290,7 +270,7 @@ TEST_F(DosFileTest, SearchPathTriesTheCurrentDirectoryThenPath) {
     EXPECT_EQ(SearchPath("MIRALUX.CFG"), "MIRALUX.CFG");
   }
   {
-    PathVariable path("");
+    testing::ScopedEnvironment path("PATH", "");
     fs::remove("Miralux.Cfg");
     EXPECT_EQ(SearchPath("MIRALUX.CFG"), "");
   }

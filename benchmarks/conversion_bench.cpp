@@ -1,0 +1,178 @@
+// Whole semigraphic conversions through the calls a run makes (OpenPcx,
+// PrepareGeometry, SetupSemigraphic, SkipToFirstRow, the conversion, the
+// saving of the .VDT file): a large 8-bit picture of 4000 pixels by 3000 and
+// by 12000 lines, and the sample picture. The time per conversion, the codes
+// of the page, and the resident size, which must not grow with the picture:
+// the file is read once, forwards, one line at a time.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "app/settings.h"
+#include "picture/geometry.h"
+#include "picture/pcx_reader.h"
+#include "platform/console.h"
+#include "semigraphic/semigraphic_conversion.h"
+#include "semigraphic/semigraphic_setup.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr uint32_t kDisplayRate = 120;  // 1200 baud
+
+long ResidentKib() {
+  long pages_total = 0, pages_resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  if (std::fscanf(statm, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = -1;
+  std::fclose(statm);
+  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakResidentKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("miralux_conversion_bench_" + name);
+}
+
+// One grey of a photograph-like picture: broad diagonal shading, bands that
+// change every few dozen pixels, and a little noise, so that cells have one,
+// two or more levels and runs stay short.
+uint8_t Grey(int x, int y, uint32_t& noise) {
+  noise = noise * 1103515245u + 12345u;
+  const int shade = (x * 255 / kWidth + y % 3000 * 255 / 3000) / 2;
+  const int bands = ((x / 37 + y / 29) % 5) * 24;
+  const int jitter = static_cast<int>((noise >> 16) % 17) - 8;
+  return static_cast<uint8_t>(std::clamp(shade + bands - 48 + jitter, 0, 255));
+}
+
+// An 8-bit PCX of `height` lines with a grey palette, written line by line.
+std::string WritePicture(int height) {
+  const std::string path = TempPath(std::to_string(height) + ".pcx").string();
+  std::ofstream out(path, std::ios::binary);
+  std::string header(128, '\0');
+  header[0] = 10, header[1] = 5, header[2] = 1, header[3] = 8;
+  header[8] = static_cast<char>((kWidth - 1) & 0xFF), header[9] = static_cast<char>((kWidth - 1) >> 8);
+  header[10] = static_cast<char>((height - 1) & 0xFF), header[11] = static_cast<char>((height - 1) >> 8);
+  header[65] = 1;
+  header[66] = static_cast<char>(kWidth & 0xFF), header[67] = static_cast<char>(kWidth >> 8);
+  out << header;
+  uint32_t noise = 1;
+  std::string line;
+  for (int y = 0; y < height; ++y) {
+    line.clear();
+    for (int x = 0; x < kWidth;) {
+      const uint8_t v = Grey(x, y, noise);
+      int run = 1;
+      uint32_t probe = noise;
+      while (x + run < kWidth && run < 63) {
+        uint32_t next = probe;
+        if (Grey(x + run, y, next) != v) break;
+        probe = next;
+        ++run;
+      }
+      noise = probe;
+      if (run > 1 || v >= 0xC0) line.push_back(static_cast<char>(0xC0 + run));
+      line.push_back(static_cast<char>(v));
+      x += run;
+    }
+    out << line;
+  }
+  out << '\x0C';
+  for (int i = 0; i < 256; ++i) out << static_cast<char>(i) << static_cast<char>(i) << static_cast<char>(i);
+  return path;
+}
+
+const std::string& PictureOf(int height) {
+  static std::map<int, std::string> made;
+  auto it = made.find(height);
+  if (it == made.end()) it = made.emplace(height, WritePicture(height)).first;
+  return it->second;
+}
+
+// One run's conversion of the picture with the default settings; the page's
+// code count, or -1 when the picture does not open.
+long ConvertOnce(const std::string& pcx_name, const std::string& output_base) {
+  miralux::Settings settings;
+  miralux::SetStartValues(settings);
+  settings.PcxName = pcx_name;
+  settings.OutputBase = output_base;
+  settings.RL = miralux::kSpeed1200;
+  miralux::PcxReader reader;
+  if (!miralux::OpenPcx(settings.PcxName, reader)) return -1;
+  miralux::Sampling sampling;
+  miralux::PrepareGeometry(settings, reader.image, sampling);
+  miralux::SemigraphicState semigraphic;
+  miralux::SetupSemigraphic(settings, sampling, semigraphic);
+  miralux::SkipToFirstRow(reader, sampling);
+  miralux::Conversion conversion;
+  long codes = 0;
+  if (miralux::ConvertSemigraphicPicture(conversion, settings, reader, sampling, semigraphic)) {
+    miralux::SaveSemigraphic(conversion, settings, sampling, semigraphic, kDisplayRate);
+    codes = static_cast<long>(miralux::StreamTotalLength(conversion.picture_codes));
+    miralux::FreeStream(conversion.picture_codes);
+  }
+  miralux::ClosePcx(reader);
+  return codes;
+}
+
+void Convert(benchmark::State& state, const std::string& path, int64_t pixels) {
+  const std::string output = TempPath("out").string();
+  miralux::platform::ConsoleCapture console;  // progress and report lines
+  long codes = 0;
+  for (auto _ : state) {
+    codes = ConvertOnce(path, output);
+    if (codes <= 0) {
+      state.SkipWithError(("cannot convert " + path).c_str());
+      return;
+    }
+    console.Clear();
+  }
+  state.counters["codes"] = static_cast<double>(codes);
+  state.counters["rss_kib"] = static_cast<double>(ResidentKib());
+  state.counters["peak_rss_kib"] = static_cast<double>(PeakResidentKib());
+  state.SetItemsProcessed(state.iterations() * pixels);
+}
+
+void BM_ConvertLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height);
+}
+BENCHMARK(BM_ConvertLargePicture)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240);
+}
+BENCHMARK(BM_ConvertSample)->Unit(benchmark::kMillisecond);
+
+// Every file the benchmarks wrote.
+void RemoveTempFiles() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ignored)) {
+    if (entry.path().filename().string().starts_with("miralux_conversion_bench_")) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  RemoveTempFiles();
+  return 0;
+}

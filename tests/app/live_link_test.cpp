@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/grey_pcx.h"
 #include "support/minitel_sim.h"
+#include "support/program_text.h"
 #include "support/run_program.h"
 
 namespace miralux {
@@ -13,6 +15,9 @@ namespace {
 
 using testing::MinitelSim;
 using testing::RunMiralux;
+using testing::InDir;
+using testing::kBanner;
+using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
 
@@ -21,17 +26,6 @@ const std::string kOpening = "\x1B\x39\x7F\x11";
 const std::string kClosing = "\x1B\x39\x7F";
 const std::string kEnterRoll = "\x1B\x3A\x69\x43";
 const std::string kLeaveRoll = "\x1B\x3A\x6A\x43";
-
-// A 2x3 picture of 8 bits: left column black, right column white.
-std::string BlackWhitePcx() {
-  std::string pcx(128, '\0');
-  pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
-  pcx[8] = 1, pcx[10] = 2, pcx[65] = 1, pcx[66] = 2, pcx[68] = 1;
-  for (int y = 0; y < 3; ++y) pcx += std::string("\x00\xC1\xFF", 3);
-  pcx += '\x0C';
-  for (int i = 0; i < 256; ++i) pcx += std::string(3, static_cast<char>(i));
-  return pcx;
-}
 
 struct LiveRun {
   std::string out;       // console
@@ -42,7 +36,7 @@ struct LiveRun {
 
 LiveRun Convert(const std::vector<std::string>& options) {
   ScratchDir dir;
-  dir.Write("BW.PCX", BlackWhitePcx());
+  dir.Write("BW.PCX", testing::GreyColumnsPcx({0, 255}, 3));  // black | white
   MinitelSim sim;
   EXPECT_TRUE(sim.started());
   RunOptions run;

@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "support/program_text.h"
 #include "support/run_program.h"
 
 namespace miralux {
 namespace {
 
 using testing::RunMiralux;
+using testing::kBanner;
+using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kBanner = "MIRALUX  2.4  Images PCX => pages vidéotex Minitel\n";
 const std::string kIgnored = "    <== Option ignorée par /CFG";
 const std::string kCurrent = "    <== Nom du fichier PCX courant";
 
-RunOptions In(const ScratchDir& dir, const std::string& sub = "") {
+// A run in dir (or its sub-directory) that finds no option file along PATH.
+RunOptions Isolated(const ScratchDir& dir, const std::string& sub = "") {
   RunOptions options;
   options.cwd = sub.empty() ? dir.path() : dir.File(sub);
   options.env = {"PATH=/nonexistent"};
@@ -28,7 +31,7 @@ RunOptions In(const ScratchDir& dir, const std::string& sub = "") {
 }
 
 std::string RunIn(const ScratchDir& dir, const std::vector<std::string>& args) {
-  return RunMiralux(args, In(dir)).out;
+  return RunMiralux(args, Isolated(dir)).out;
 }
 
 TEST(OptionFiles, SavedOptionsAreUsedByTheNextRun) {
@@ -131,12 +134,12 @@ TEST(OptionFiles, ProgramFileFoundNextToTheProgramAndAlongPath) {
   dir.Write("bin/MIRALUX.CFG", "/OR-\r\n");
   dir.Write("tools/MIRALUX.CFG", "/OV-\r\n");
 
-  RunOptions beside = In(dir, "work");
+  RunOptions beside = Isolated(dir, "work");
   beside.program = dir.File("bin/miralux");
   EXPECT_EQ(RunMiralux({"IMAGE1", "/LST"}, beside).out,
             kBanner + "Liste des options ... 1 option(s)\n/OR-\nIMAGE1.PCX" + kCurrent + "\n");
 
-  RunOptions along_path = In(dir, "work");
+  RunOptions along_path = Isolated(dir, "work");
   along_path.env = {"PATH=/nonexistent:" + dir.File("tools")};
   EXPECT_EQ(RunMiralux({"IMAGE1", "/LST"}, along_path).out,
             kBanner + "Liste des options ... 1 option(s)\n/OV-\nIMAGE1.PCX" + kCurrent + "\n");

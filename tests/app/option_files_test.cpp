@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/program_info.h"
+#include "support/in_scratch_directory.h"
 #include "support/run_program.h"
 #include "support/scoped_environment.h"
 
@@ -92,24 +93,14 @@ TEST(RecordItem, TextIsCutTo255Characters) {
 }
 
 // Runs a test inside a fresh scratch directory and comes back afterwards.
-class OptionFilesTest : public ::testing::Test {
+class OptionFilesTest : public testing::InScratchDirectory {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
+    InScratchDirectory::SetUp();
     SetStartValues(settings_);
   }
-  void TearDown() override { fs::current_path(previous_); }
 
-  std::vector<std::string> Entries(const std::string& directory = ".") const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
-  testing::ScratchDir scratch_;
-  fs::path previous_;
   Settings settings_;
 };
 

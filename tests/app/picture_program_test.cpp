@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "support/program_text.h"
 #include "support/run_program.h"
 
 namespace miralux {
 namespace {
 
 using testing::RunMiralux;
+using testing::InDir;
+using testing::kBanner;
+using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kBanner = "MIRALUX  2.4  Images PCX => pages vidéotex Minitel\n";
 
 // The PCX fixtures of the picture tests (written by netpbm and ImageMagick,
 // see their README), beside this directory's own data.
@@ -29,12 +32,6 @@ std::string PictureFixture(const std::string& name) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-RunOptions In(const ScratchDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path();
-  return options;
 }
 
 // Line n (from 0) of the output.
@@ -87,7 +84,7 @@ TEST(PictureProgram, TheSummaryLineOfEveryKindOfPicture) {
     dir.Write(c.file, PictureFixture(c.file));
     std::vector<std::string> args = {c.file};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto result = RunMiralux(args, In(dir));
+    const auto result = RunMiralux(args, InDir(dir));
     EXPECT_EQ(Line(result.out, 0) + "\n", kBanner);
     EXPECT_EQ(Line(result.out, 1), c.summary);
     EXPECT_NE(result.out.find(std::string("] dans '") + c.output + "'\n"), std::string::npos)
@@ -136,7 +133,7 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.Write("BAD.PCX", c.bytes);
-    const auto result = RunMiralux({"BAD"}, In(dir));
+    const auto result = RunMiralux({"BAD"}, InDir(dir));
     EXPECT_EQ(result.out, kBanner + c.message + "\n");
     EXPECT_FALSE(dir.Exists("BAD.VDT"));
     EXPECT_EQ(result.status, 0);
@@ -145,10 +142,10 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
 
 TEST(PictureProgram, APictureThatCannotBeOpened) {
   ScratchDir dir;
-  auto result = RunMiralux({"nothere"}, In(dir));
+  auto result = RunMiralux({"nothere"}, InDir(dir));
   EXPECT_EQ(result.out, kBanner + "Ouverture de 'NOTHERE.PCX' impossible\n");
   std::filesystem::create_directory(dir.File("FOLDER.PCX"));
-  result = RunMiralux({"folder"}, In(dir));
+  result = RunMiralux({"folder"}, InDir(dir));
   EXPECT_EQ(result.out, kBanner + "Ouverture de 'FOLDER.PCX' impossible\n");
   EXPECT_FALSE(dir.Exists("NOTHERE.VDT"));
   EXPECT_FALSE(dir.Exists("FOLDER.VDT"));
@@ -173,7 +170,7 @@ TEST(PictureProgram, PictureNamesAsAUserTypesThem) {
     SCOPED_TRACE(c.typed);
     ScratchDir dir;
     dir.Write(c.on_disk, picture);
-    const auto result = RunMiralux({c.typed}, In(dir));
+    const auto result = RunMiralux({c.typed}, InDir(dir));
     EXPECT_EQ(Line(result.out, 1),
               std::string("Image '") + c.name + "' 13x5x2 => 13x5 => 80x72 (Semi-Graph.)");
     EXPECT_TRUE(dir.Exists(c.output)) << result.out;
@@ -196,7 +193,7 @@ TEST(PictureProgram, TheReportTimesTheCodesAtTheDisplayRateOfRl) {
   for (const Case& c : {Case{"/RL=1200", 120}, Case{"/RL=4800", 480}, Case{"/RL=9600", 960},
                         Case{"/T+", 120}}) {
     SCOPED_TRACE(c.option);
-    const auto result = RunMiralux({"IMAGE1", c.option, "/T+"}, In(dir));
+    const auto result = RunMiralux({"IMAGE1", c.option, "/T+"}, InDir(dir));
     std::smatch match;
     ASSERT_TRUE(std::regex_search(result.out, match, report)) << result.out;
     const long n = std::stol(match[1]);

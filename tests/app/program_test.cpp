@@ -3,25 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "support/program_text.h"
 #include "support/run_program.h"
 
 namespace miralux {
 namespace {
 
 using testing::RunMiralux;
+using testing::InDir;
+using testing::kBanner;
+using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kBanner = "MIRALUX  2.4  Images PCX => pages vidéotex Minitel\n";
-const std::string kWait =
-    "Appuyez une touche pour continuer ... \r" + std::string(79, ' ') + "\r";
-
-RunOptions InDir(const ScratchDir& dir, const std::string& input = "") {
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdin_text = input;
-  return options;
-}
+const std::string kWait = "Appuyez une touche pour continuer ... " + kClearedLine;
 
 std::string Join(const std::vector<std::string>& pieces) {
   std::string text;

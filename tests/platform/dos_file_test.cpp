@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/in_scratch_directory.h"
 #include "support/run_program.h"
 #include "support/scoped_environment.h"
 
@@ -18,22 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs a test inside a fresh scratch directory and comes back afterwards.
-class DosFileTest : public ::testing::Test {
+class DosFileTest : public testing::InScratchDirectory {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
-  }
-  void TearDown() override { fs::current_path(previous_); }
-
-  // The entries of a scratch directory, sorted.
-  std::vector<std::string> Entries(const std::string& directory = ".") const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   std::string ReadAll(std::string_view dos_name, FileError* error = nullptr) {
     DosFile file;
     if (!OpenFile(dos_name, file, error)) return "<not opened>";
@@ -52,8 +39,6 @@ class DosFileTest : public ::testing::Test {
     CloseFile(file);
   }
 
-  testing::ScratchDir scratch_;
-  fs::path previous_;
 };
 
 TEST_F(DosFileTest, ExistingEntriesAreFoundByNameCaseAndShortForm) {

@@ -17,6 +17,7 @@
 #include "picture/pcx_reader.h"
 #include "platform/console.h"
 #include "semigraphic/level_bar.h"
+#include "support/grey_pcx.h"
 #include "support/run_program.h"
 #include "videotex/encoder.h"
 
@@ -70,32 +71,6 @@ const std::string kClearRow0 = Bytes({0x1F, 0x40, 0x41, 0x18});
 // (4), 170 cyan (5), 255 white (7).
 constexpr uint8_t K = 0, M = 100, G = 150, C = 170, W = 255;
 
-// An 8-bit PCX of `height` lines whose every column is one grey from top to
-// bottom; grey v has the palette colour (v, v, v), whose luminance is
-// v x 151 / 255 + v x 76 / 255 + v x 28 / 255: 0 and 255 stay, 100 gives 98
-// (level 3), 200 gives 198 (level 6).
-std::string GreyPcx(const std::vector<uint8_t>& columns, int height) {
-  const int width = static_cast<int>(columns.size());
-  std::string pcx(128, '\0');
-  pcx[0] = 10;  // manufacturer
-  pcx[1] = 5;   // version
-  pcx[2] = 1;   // run-length encoding
-  pcx[3] = 8;   // bits per pixel
-  pcx[8] = static_cast<char>(width - 1);
-  pcx[10] = static_cast<char>(height - 1);
-  pcx[65] = 1;  // planes
-  pcx[66] = static_cast<char>(width);  // bytes per line
-  for (int y = 0; y < height; ++y) {
-    for (uint8_t v : columns) {
-      if (v >= 0xC0) pcx += '\xC1';  // such a byte needs a run of one
-      pcx += static_cast<char>(v);
-    }
-  }
-  pcx += '\x0C';
-  for (int i = 0; i < 256; ++i) pcx += std::string(3, static_cast<char>(i));
-  return pcx;
-}
-
 struct Page {
   std::string file;     // PictureCodes when the conversion has ended
   std::string live;     // what the live terminal received
@@ -106,7 +81,7 @@ struct Page {
 // end of the conversion, with a live terminal attached.
 Page Convert(const std::vector<uint8_t>& columns, int height, const Adjust& adjust) {
   ScratchDir dir;
-  dir.Write("P.PCX", GreyPcx(columns, height));
+  dir.Write("P.PCX", testing::GreyColumnsPcx(columns, height));
   Settings settings;
   adjust(settings);
   Page page;

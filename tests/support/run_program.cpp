@@ -84,6 +84,13 @@ ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions&
   return result;
 }
 
+RunOptions InDir(const ScratchDir& dir, const std::string& input) {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_text = input;
+  return options;
+}
+
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "miralux-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");

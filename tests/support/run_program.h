@@ -25,6 +25,10 @@ struct RunOptions {
 
 ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions& options = {});
 
+class ScratchDir;
+// Options for a run in `dir`, with `input` on standard input.
+RunOptions InDir(const ScratchDir& dir, const std::string& input = "");
+
 // A fresh empty directory, removed with everything in it when destroyed.
 class ScratchDir {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/grey_pcx.h"
 #include "support/program_text.h"
 #include "support/run_program.h"
 
@@ -95,6 +96,14 @@ TEST(OptionFiles, ThePicturesFileMayNameAnotherPicture) {
   RunIn(dir, {"IMAGE1", "/CFG"});
   EXPECT_TRUE(dir.Exists("IMAGE1.CFG"));
   EXPECT_EQ(dir.Read("IMAGE1.CFG"), "OTHER.PCX\r\n");
+  // The conversion reads OTHER.PCX and writes IMAGE1.VDT.
+  dir.Write("OTHER.PCX", testing::GreyColumnsPcx({0, 255}, 3));
+  const std::string converted = RunIn(dir, {"IMAGE1", "/M=0,1,1,1"});
+  EXPECT_NE(converted.find("Image 'OTHER.PCX' 2x3x256 => 2x3 => 2x3 (Semi-Graph.)\n"), std::string::npos)
+      << converted;
+  EXPECT_NE(converted.find("dans 'IMAGE1.VDT'\n"), std::string::npos) << converted;
+  EXPECT_TRUE(dir.Exists("IMAGE1.VDT"));
+  EXPECT_FALSE(dir.Exists("OTHER.VDT"));
   // An output name on the command line makes the name line ignored.
   EXPECT_EQ(RunIn(dir, {"IMAGE1", "RESULT", "/LST"}),
             kBanner + "Liste des options ... 0 option(s)\nIMAGE1.PCX" + kCurrent + "\n");

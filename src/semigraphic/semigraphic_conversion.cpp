@@ -31,9 +31,7 @@ uint8_t PatternOfRunChar(uint8_t ch) { return static_cast<uint8_t>(ch >= 0x60 ? 
 
 void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampling& sampling,
                    SemigraphicState& state, int k, uint8_t y) {
-  CellSamples samples;
-  std::copy(state.cell_samples.begin(), state.cell_samples.end(), samples.begin());
-  const MosaicBlocks blocks = MosaicPattern(samples);
+  const MosaicBlocks blocks = MosaicPattern(state.cell_samples);
   uint8_t p = blocks.pattern;
   uint8_t fg = blocks.foreground;
   uint8_t bg = blocks.background;
@@ -111,9 +109,8 @@ void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxRea
     const CharacterRowSamples rows{SampleRow(sampling, 1).data(), SampleRow(sampling, 2).data(),
                                    SampleRow(sampling, 3).data()};
     for (int k = 0; k < settings.M.width; ++k) {
-      CellSamples samples = CellLuminance(rows, k, limits);
-      ReduceToTwoLevels(samples);
-      std::copy(samples.begin(), samples.end(), state.cell_samples.begin());
+      state.cell_samples = CellLuminance(rows, k, limits);
+      ReduceToTwoLevels(state.cell_samples);
       PutMosaicCell(conversion, settings, sampling, state, k, y);
     }
     platform::ConsoleWrite(std::string(progress.size(), kBackspace));

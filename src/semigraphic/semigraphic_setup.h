@@ -9,6 +9,8 @@
 
 #include "app/settings.h"
 #include "picture/sampling.h"
+#include "semigraphic/level_bar.h"
+#include "semigraphic/mosaic_cell.h"
 
 namespace miralux {
 
@@ -16,9 +18,9 @@ inline constexpr int kSemigraphicSampleRows = 3;  // SampleRows 1..3: top, middl
 
 // What the semigraphic conversion keeps besides the sampling record.
 struct SemigraphicState {
-  std::array<uint16_t, 8> grey_histogram{};  // blocks of the whole picture drawn in each grey level
-  std::array<uint8_t, 6> cell_samples{};     // adjusted luminances of the current cell:
-                                             // 0 top left, 1 top right, ... 5 bottom right
+  GreyHistogram grey_histogram{};  // blocks of the whole picture drawn in each grey level
+  CellSamples cell_samples{};      // adjusted luminances of the current cell:
+                                   // 0 top left, 1 top right, ... 5 bottom right
 };
 
 // Keeps the window inside the 40 columns, derives the sample grid and the

@@ -313,22 +313,32 @@ void RunScenario(uint32_t seed) {
       ExpectTerminalMatchesModel(replay, model, state, loading ? store.data() : nullptr));
 }
 
+// An encoder with repetitions and CANCEL on, its cursor known at (col, row)
+// over a blank model.
+struct RunEncoder {
+  ScreenModel model;
+  TerminalGlyphs glyphs;
+  EncoderState state;
+  RunEncoder(uint8_t col, uint8_t row, bool roll) {
+    InitModel(model);
+    InitEncoder(state, model, glyphs, nullptr);
+    state.options.OR = true;
+    state.options.ORC = true;
+    state.options.roll = roll;
+    state.cursor_known = true;
+    state.cursor_col = col;
+    state.cursor_row = row;
+    state.current_attributes = kBlankAttributes;
+  }
+};
+
 // Spaces up to the end of row 24 in roll mode scroll the model at once, the
 // terminal only when they are sent. Replacing them by CAN before a
 // positioning elsewhere would leave the terminal one row off.
 TEST(EncoderConsistency, SpacesHeldOverAScrollAreSentBeforeAPositioningElsewhere) {
-  ScreenModel model;
-  TerminalGlyphs glyphs;
-  EncoderState state;
-  InitModel(model);
-  InitEncoder(state, model, glyphs, nullptr);
-  state.options.OR = true;
-  state.options.ORC = true;
-  state.options.roll = true;
-  state.cursor_known = true;
-  state.cursor_col = 30;
-  state.cursor_row = 24;
-  state.current_attributes = kBlankAttributes;
+  RunEncoder encoder(30, 24, true);
+  ScreenModel& model = encoder.model;
+  EncoderState& state = encoder.state;
   MinitelReplay replay(true);
   replay.Place(30, 24, kBlankAttributes);
   for (uint8_t col = 30; col < 40; ++col) replay.Feed(PutCell(state, col, 24, 0x20, kBlankAttributes));
@@ -342,17 +352,9 @@ TEST(EncoderConsistency, SpacesHeldOverAScrollAreSentBeforeAPositioningElsewhere
 // Spaces from the last column of a row over the whole next row: CAN at the
 // run's start would clear only that last column, so the run is sent.
 TEST(EncoderConsistency, SpacesFromTheLastColumnOverTheNextRowAreNotCleared) {
-  ScreenModel model;
-  TerminalGlyphs glyphs;
-  EncoderState state;
-  InitModel(model);
-  InitEncoder(state, model, glyphs, nullptr);
-  state.options.OR = true;
-  state.options.ORC = true;
-  state.cursor_known = true;
-  state.cursor_col = 39;
-  state.cursor_row = 5;
-  state.current_attributes = kBlankAttributes;
+  RunEncoder encoder(39, 5, false);
+  ScreenModel& model = encoder.model;
+  EncoderState& state = encoder.state;
   MinitelReplay replay(false);
   replay.Place(39, 5, kBlankAttributes);
   for (int i = 0; i < 41; ++i) {

@@ -204,6 +204,13 @@ std::string HugePcx() {
   return pcx;
 }
 
+// A whole PNG with a text chunk before IEND whose length says 2 GB.
+std::string LongChunkPng() {
+  std::string png = Whole("camera.png");
+  png.insert(png.size() - 12, std::string("\x79\x00\x00\x25tEXtdate:", 13));
+  return png;
+}
+
 TEST(PrepProgramTest, InputsItCannotTakeLeaveNothingBehind) {
   struct Case {
     const char* name;
@@ -217,6 +224,7 @@ TEST(PrepProgramTest, InputsItCannotTakeLeaveNothingBehind) {
       {"cut.jpg", Cut("coffee.jpg", 15000), "damaged or truncated picture"},
       {"cut.gif", Cut("horse.gif", 2500), "damaged or truncated picture"},
       {"cut.pgm", Cut("text.pgm", 20000), "damaged or truncated picture"},
+      {"long-chunk.png", LongChunkPng(), "damaged or truncated picture (a PNG chunk runs past the end of the file)"},
       {"huge.pgm", "P5\n50000 50000\n255\n" + std::string(1000, '\0'), "picture too large (50000x50000 pixels"},
       {"huge.png", HugePng(), "picture too large (50000x50000 pixels"},
       {"huge.jpg", HugeJpeg(), "picture too large (50000x50000 pixels"},

@@ -27,6 +27,8 @@ int Changes(int a, int b, int left_a, int left_b) {
 std::vector<uint8_t> ChooseMosaicLevels(const std::vector<double>& greys, int columns, int rows,
                                         double change_weight) {
   std::vector<uint8_t> levels(greys.size(), 0);
+  double shown[kLevels];  // the terminal's grey of each level
+  for (int level = 0; level < kLevels; ++level) shown[level] = MinitelGrey(level);
   for (int cell_row = 0; cell_row < rows / kBlocksDown; ++cell_row) {
     int left_a = kRowStartForeground;
     int left_b = kRowStartBackground;
@@ -40,14 +42,18 @@ std::vector<uint8_t> ChooseMosaicLevels(const std::vector<double>& greys, int co
                    static_cast<std::size_t>(x);
         block[b] = greys[index[b]];
       }
+      double distance[kBlocks][kLevels];  // from each block to each level's grey
+      for (int b = 0; b < kBlocks; ++b) {
+        for (int level = 0; level < kLevels; ++level) distance[b][level] = std::fabs(block[b] - shown[level]);
+      }
       double best = std::numeric_limits<double>::infinity();
       int best_a = 0, best_b = 0;
       for (int a = 0; a < kLevels; ++a) {
         for (int b = a; b < kLevels; ++b) {
           double cost = change_weight * Changes(a, b, left_a, left_b);
-          for (double v : block) {
-            cost += std::min(std::fabs(v - MinitelGrey(a)), std::fabs(v - MinitelGrey(b)));
-          }
+          // The terms are never negative: once the sum reaches the best, the
+          // pair cannot win.
+          for (int k = 0; k < kBlocks && cost < best; ++k) cost += std::min(distance[k][a], distance[k][b]);
           if (cost < best) {
             best = cost;
             best_a = a;
@@ -56,7 +62,7 @@ std::vector<uint8_t> ChooseMosaicLevels(const std::vector<double>& greys, int co
         }
       }
       for (int b = 0; b < kBlocks; ++b) {
-        const bool nearer_a = std::fabs(block[b] - MinitelGrey(best_a)) <= std::fabs(block[b] - MinitelGrey(best_b));
+        const bool nearer_a = std::fabs(block[b] - shown[best_a]) <= std::fabs(block[b] - shown[best_b]);
         levels[index[b]] = static_cast<uint8_t>(nearer_a ? best_a : best_b);
       }
       left_a = best_a;

@@ -124,6 +124,23 @@ std::pair<uint64_t, uint64_t> DeclaredSize(const std::string& b, std::string_vie
   return {0, 0};
 }
 
+// True when every chunk of a PNG file, up to IEND or the end of the file,
+// fits in what is left of the file. The PNG library allocates a chunk's
+// declared length before it reads it: a short file declaring a 2 GB text
+// chunk would take 2 GB of memory only to be refused.
+bool PngChunksFit(const std::string& b) {
+  constexpr std::size_t kSignatureBytes = 8;
+  constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
+  std::size_t at = kSignatureBytes;
+  while (at + kChunkOverhead <= b.size()) {
+    const uint64_t length = BigEndian32(b, at);
+    if (length > b.size() - at - kChunkOverhead) return false;
+    if (b.compare(at + 4, 4, "IEND") == 0) return true;
+    at += kChunkOverhead + static_cast<std::size_t>(length);
+  }
+  return true;  // a file cut between chunks is the PNG library's to refuse
+}
+
 bool TooLarge(uint64_t width, uint64_t height) {
   return width > kMaxPictureSide || height > kMaxPictureSide ||
          width * height > static_cast<uint64_t>(kMaxPicturePixels);
@@ -164,6 +181,11 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
   if (TooLarge(declared_width, declared_height)) {
     error = path + ": picture too large (" + Dimensions(declared_width, declared_height) +
             " pixels; at most " + std::to_string(kMaxPictureSide) + " a side and 64 megapixels)";
+    return false;
+  }
+
+  if (std::string_view(coder) == "PNG" && !PngChunksFit(bytes)) {
+    error = path + ": damaged or truncated picture (a PNG chunk runs past the end of the file)";
     return false;
   }
 
@@ -228,10 +250,12 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     image.write(0, 0, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
                 has_alpha ? "RGBA" : "RGB", Magick::ShortPixel, pixels.data());
 
-    std::vector<float> linear_of(65536);
-    for (std::size_t v = 0; v < linear_of.size(); ++v) {
-      linear_of[v] = static_cast<float>(LinearFromEncoded(v / 65535.0));
-    }
+    // The sRGB curve for every 16-bit sample value, computed once.
+    static const std::vector<float> linear_of = [] {
+      std::vector<float> table(65536);
+      for (std::size_t v = 0; v < table.size(); ++v) table[v] = static_cast<float>(LinearFromEncoded(v / 65535.0));
+      return table;
+    }();
     picture.width = width;
     picture.height = height;
     picture.linear.resize(static_cast<std::size_t>(width) * height);

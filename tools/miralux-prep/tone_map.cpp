@@ -37,16 +37,23 @@ uint8_t LevelLuminance(int level) {
 }
 
 uint8_t GreyForLuminance(uint8_t luminance) {
-  const uint8_t level = LevelOf(luminance);
-  int best = -1;
-  for (int v = 0; v <= 255; ++v) {
-    const uint8_t seen = ConverterLuminance(v);
-    if (LevelOf(seen) != level) continue;
-    if (best < 0 || std::abs(seen - luminance) < std::abs(ConverterLuminance(best) - luminance)) {
-      best = v;
+  // The search over the 256 palette greys, done once for every luminance: a
+  // picture asks for it at each of its samples.
+  static const std::array<uint8_t, 256> kGreys = [] {
+    std::array<uint8_t, 256> greys{};
+    for (int wanted = 0; wanted <= 255; ++wanted) {
+      const uint8_t level = LevelOf(static_cast<uint8_t>(wanted));
+      int best = -1;
+      for (int v = 0; v <= 255; ++v) {
+        const uint8_t seen = ConverterLuminance(v);
+        if (LevelOf(seen) != level) continue;
+        if (best < 0 || std::abs(seen - wanted) < std::abs(ConverterLuminance(best) - wanted)) best = v;
+      }
+      greys[static_cast<std::size_t>(wanted)] = static_cast<uint8_t>(best);
     }
-  }
-  return static_cast<uint8_t>(best);
+    return greys;
+  }();
+  return kGreys[luminance];
 }
 
 }  // namespace miralux::prep

@@ -3,17 +3,15 @@
 // input byte chooses, answers every probe it hears with the rest of the
 // input, and takes the speed of a speed command it hears; the first byte
 // chooses the wanted speed. DetectSpeed runs as OpenLink runs it, with the
-// serial driver, the modelled UART and the real tick counter, so every
-// execution takes the time the link takes (a reply that never completes
-// costs its time-outs): this target is slow by nature.
-#include <chrono>
+// serial driver, the modelled UART and the tick counter, on the machine's
+// virtual time: the characters and the time-outs take their time on the
+// modelled line, and none of it on the clock.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "link/link_sequences.h"
 #include "link/minitel_link.h"
@@ -21,7 +19,10 @@
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
 #include "platform/pc_machine.h"
+#include "platform/pc_port_bus.h"
 #include "platform/pc_scripted_peer.h"
+#include "platform/pc_timer_tick.h"
+#include "platform/pc_uart.h"
 #include "settings/settings.h"
 
 namespace {
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::ResetPc();
   InitialiseSerialDriver();
   InstallTickCounter();
+  platform::UseVirtualTicks(true);
   Bench& bench = TheBench();
   platform::InstallUart(kBase, kIrq, bench.peer);
   if (!OpenPort(kBase, kIrq, SpeedOf(kSpeed1200).divisor, kLineFormat7E1, kLinkReceiveRing, 256, bench.link.port)) {
@@ -92,8 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Found (at the wanted speed or one it was lowered to) or given up.
   if (result < -1) std::abort();
   if (result >= 0 && settings.C.speed > wanted) std::abort();
+  // The next run starts on a quiet line: the terminal's last words arrive
+  // and are dropped, the UART sends what it still holds.
   bench.peer->SetResponder(nullptr);
-  while (bench.peer->PendingToSend() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (bench.peer->PendingToSend() > 0 ||
+         (platform::In(kBase + platform::kUartLsr) & platform::kLsrTransmitterEmpty) == 0) {
+    platform::PauseBetweenPolls();
+  }
   ClearReceive(bench.link.port);
   return 0;
 }

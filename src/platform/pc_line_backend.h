@@ -10,10 +10,9 @@
 #include <optional>
 #include <vector>
 
-namespace miralux::platform {
+#include "platform/machine_clock.h"
 
-using MachineClock = std::chrono::steady_clock;
-using MachineTime = MachineClock::time_point;
+namespace miralux::platform {
 
 // 8250 input clock divided by 16: the bit rate of divisor 1.
 inline constexpr uint32_t kUartBaseRate = 115200;

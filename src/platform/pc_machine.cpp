@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,6 +53,7 @@ class Machine {
       std::lock_guard guard(lock_);
       stop_ = true;
     }
+    settled_changed_.notify_all();
     Wake();
     thread_.join();
     ::close(wake_fd_);
@@ -121,7 +124,7 @@ class Machine {
   // program has ended: the machine's thread sends them before it stops.
   void FinishTransmitters() {
     if (on_machine_thread) return;  // nobody else would send them
-    const MachineTime until = MachineClock::now() + kLongestDrain;
+    const MachineTime until = MachineNow() + kLongestDrain;
     for (;;) {
       {
         std::lock_guard guard(lock_);
@@ -129,17 +132,38 @@ class Machine {
           return;
         }
       }
-      if (MachineClock::now() >= until) return;
+      if (MachineNow() >= until) return;
+      if (VirtualMachineTime()) {
+        // Nobody waits any more: the virtual time goes on to the next
+        // character by itself.
+        AdvanceVirtualTime(std::max(Settle(), MachineNow() + std::chrono::microseconds(1)));
+        continue;
+      }
       Wake();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
   // Tells the thread to look again; a handler on the thread itself needs not.
-  void Wake() {
-    if (on_machine_thread) return;
+  // Returns the request's number (0 on the thread itself).
+  uint64_t Wake() {
+    if (on_machine_thread) return 0;
+    const uint64_t request = requests_.fetch_add(1) + 1;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    return request;
+  }
+
+  // Waits until the thread has looked at every device after everything done
+  // so far and has nothing left to do at the present time; the next moment a
+  // device has something to do. A handler (on the thread itself) cannot wait
+  // for its own thread.
+  MachineTime Settle() {
+    const uint64_t request = Wake();
+    if (request == 0) return MachineTime::max();
+    std::unique_lock guard(lock_);
+    settled_changed_.wait(guard, [&] { return settled_ >= request || stop_; });
+    return next_event_;
   }
 
  private:
@@ -221,7 +245,8 @@ class Machine {
     on_machine_thread = true;
     std::unique_lock guard(lock_);
     while (!stop_) {
-      const MachineTime now = MachineClock::now();
+      const uint64_t seen = requests_.load();  // what this pass answers
+      const MachineTime now = MachineNow();
       for (const auto& uart : uarts_) uart->Advance(now);
       UpdateLines();
       if (master_.HighestRequest() >= 0) {
@@ -236,9 +261,16 @@ class Machine {
       WaitSet wait;
       wait.WatchFd(wake_fd_, POLLIN);
       for (const auto& uart : uarts_) uart->PrepareWait(wait);
+      next_event_ = wait.deadline;
+      settled_ = seen;
+      settled_changed_.notify_all();
       guard.unlock();
-      const MachineTime until = std::min(wait.deadline, MachineClock::now() + kLongestSleep);
-      const auto left = std::max(until - MachineClock::now(), MachineClock::duration::zero());
+      // Virtual time does not pass while the thread sleeps: only a wake
+      // request (after the time was moved) gives it something to do.
+      const MachineTime now_after = MachineNow();
+      const MachineTime until =
+          VirtualMachineTime() ? now_after + kLongestSleep : std::min(wait.deadline, now_after + kLongestSleep);
+      const auto left = std::max(until - now_after, MachineClock::duration::zero());
       const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
       ::ppoll(wait.fds.data(), wait.fds.size(), &timeout, nullptr);
@@ -255,6 +287,10 @@ class Machine {
   std::array<uint8_t, 256> bios_data_{};
   bool stop_ = false;
   int wake_fd_ = -1;
+  std::atomic<uint64_t> requests_{0};  // wake requests so far
+  uint64_t settled_ = 0;               // the last request a pass with nothing left to do answered
+  MachineTime next_event_ = MachineTime::max();  // what that pass found next
+  std::condition_variable settled_changed_;
   std::thread thread_;
 };
 
@@ -279,6 +315,8 @@ void RemoveUart(uint16_t base) { ThePc().RemoveUart(base); }
 bool UartDeviceOpen(uint16_t base) { return ThePc().UartDeviceOpen(base); }
 
 void WakeMachine() { ThePc().Wake(); }
+
+MachineTime SettleMachine() { return ThePc().Settle(); }
 
 uint16_t ReadBiosDataWord(uint16_t offset) { return ThePc().ReadBiosWord(offset); }
 

@@ -53,4 +53,11 @@ bool UartDeviceOpen(uint16_t base);
 // peer has something new).
 void WakeMachine();
 
+// For virtual time: waits until the machine's thread has looked at its
+// devices after everything done so far and has nothing left to do at the
+// present time (characters due, interrupts delivered and served), and returns
+// the next moment a device has something to do (MachineTime::max() for none).
+// Returns at once, with MachineTime::max(), on the machine's own thread.
+MachineTime SettleMachine();
+
 }  // namespace miralux::platform

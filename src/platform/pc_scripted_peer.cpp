@@ -23,7 +23,7 @@ void ScriptedPeer::Send(std::string_view bytes, std::chrono::microseconds delay)
   {
     std::lock_guard guard(lock_);
     const MachineClock::duration each = CharacterTime(listening_);
-    MachineTime start = std::max(MachineClock::now() + delay, last_arrival_);
+    MachineTime start = std::max(MachineNow() + delay, last_arrival_);
     for (const char byte : bytes) {
       start += each;
       outgoing_.push_back({start, static_cast<uint8_t>(byte), listening_});

@@ -167,7 +167,7 @@ void TerminalLine::PrepareWait(WaitSet& wait, bool wants_receive, bool wants_tra
   short events = 0;
   if (wants_receive) {
     if (input_next_ < input_count_) {
-      wait.WakeAt(MachineClock::now());
+      wait.WakeAt(MachineNow());
     } else {
       events |= POLLIN;
     }
@@ -176,7 +176,7 @@ void TerminalLine::PrepareWait(WaitSet& wait, bool wants_receive, bool wants_tra
     if (refusal_ == Refusal::kWouldBlock) {
       events |= POLLOUT;
     } else {
-      wait.WakeAt(MachineClock::now() + kQueueRecheck);
+      wait.WakeAt(MachineNow() + kQueueRecheck);
     }
   }
   if (events != 0) wait.WatchFd(fd_, events);

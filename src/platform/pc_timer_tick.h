@@ -1,5 +1,6 @@
 // The user timer tick of the PC (interrupt 0x1C, about 18.2 per second),
-// as a counter computed from the monotonic clock: 1193182 / 65536 ticks per
+// as a counter computed from the machine's time (the monotonic clock, or a
+// virtual time for fuzzing; see machine_clock.h): 1193182 / 65536 ticks per
 // second since it was installed, starting at 1. Waits poll it; between polls
 // they may pause up to a millisecond so that the machine is not kept busy.
 #pragma once
@@ -24,10 +25,13 @@ int32_t ReadTimerTick();
 // the program through the exit chain when a break was requested.
 void PauseBetweenPolls();
 
-// For fuzzing: the counter leaves the clock and moves only with the waits.
-// Each PauseBetweenPolls then advances it by one pause at once, without
-// sleeping, so that a time-out of n ticks passes in no time. Off: the
-// counter follows the clock again from where it was installed.
+// For fuzzing: the whole machine leaves the clock for a virtual time (see
+// machine_clock.h), which only the waits move. Each PauseBetweenPolls then
+// lets the modelled hardware do what is due and moves the time at once to
+// its next event or the next tick, whichever comes first, without sleeping:
+// a wait polling the counter and the lines sees what it would see on the
+// clock, and a time-out of n ticks passes in n pauses. Off: the time goes on
+// from where the virtual time left it.
 void UseVirtualTicks(bool on);
 
 }  // namespace miralux::platform

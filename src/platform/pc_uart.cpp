@@ -89,7 +89,7 @@ void Uart8250::Write(uint16_t offset, uint8_t value) {
       holding_ = value;
       holding_full_ = true;
       transmit_empty_pending_ = false;
-      LoadShiftRegister(MachineClock::now());
+      LoadShiftRegister(MachineNow());
       return;
     case kUartIer:
       if (Dlab()) {
@@ -215,7 +215,7 @@ void Uart8250::PrepareWait(WaitSet& wait) const {
   const bool shifting = shift_busy_;
   if (shifting) wait.WakeAt(shift_done_at_);
   if (state_ == DeviceState::kOpen) {
-    backend_->PrepareWait(wait, !data_ready_, shifting && MachineClock::now() >= shift_done_at_);
+    backend_->PrepareWait(wait, !data_ready_, shifting && MachineNow() >= shift_done_at_);
   }
 }
 

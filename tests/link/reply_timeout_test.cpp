@@ -106,7 +106,9 @@ TEST_F(ReplyTimeoutTest, EachByteMustComeWithinItsTimeOutAndTheWholeReplyWithinF
     Schedule(*peer_, c.bytes);
     std::string got;
     EXPECT_EQ(ReceiveReply(link_, kProbeReply, timeout, static_cast<uint16_t>(4 * timeout), &got), c.taken);
-    if (c.taken) EXPECT_EQ(got, reply);
+    if (c.taken) {
+      EXPECT_EQ(got, reply);
+    }
     CloseLink(link_);
   }
 }

@@ -3,27 +3,89 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+
+#include "pc_test_bench.h"
+#include "platform/machine_clock.h"
+#include "platform/pc_scripted_peer.h"
+#include "platform/pc_uart.h"
 
 namespace miralux::platform {
 namespace {
 
-TEST(TimerTick, VirtualTicksMoveWithThePollsAlone) {
-  InstallTimerTick();
-  UseVirtualTicks(true);
-  EXPECT_EQ(ReadTimerTick(), 1);
-  // A pause is half a millisecond, a tick 65536 / 1193182 s (54.9 ms): 109
-  // pauses stay within the first tick, the 110th crosses into the second.
+constexpr uint16_t kCom1 = 0x3F8;
+
+// 1200 baud, 7 data bits, even parity, one stop bit.
+constexpr LineSettings k1200Even7{96, 0x1A};
+
+double Milliseconds(MachineClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void ProgramUart(uint16_t base, const LineSettings& settings) {
+  Out(base + kUartLcr, kLcrDlab);
+  Out(base + kUartData, static_cast<uint8_t>(settings.divisor & 0xFF));
+  Out(base + kUartIer, static_cast<uint8_t>(settings.divisor >> 8));
+  Out(base + kUartLcr, settings.line_control);
+}
+
+class VirtualTicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetBarePc();
+    UseVirtualTicks(true);
+    InstallTimerTick();
+  }
+  void TearDown() override {
+    RemoveTimerTick();
+    UseVirtualTicks(false);
+    testing::ResetBarePc();
+  }
+};
+
+TEST_F(VirtualTicks, WithNothingOnTheLinesAPauseGoesToTheNextTick) {
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 109; ++i) PauseBetweenPolls();
+  EXPECT_EQ(ReadTimerTick(), 1);
+  const MachineTime installed = MachineNow();
+  PauseBetweenPolls();
+  EXPECT_EQ(ReadTimerTick(), 2);
+  // Tick 2 starts 65536 / 1193182 s (54.925 ms) after the install.
+  EXPECT_NEAR(Milliseconds(MachineNow() - installed), 54.925, 0.001);
+  for (int i = 0; i < 18; ++i) PauseBetweenPolls();
+  EXPECT_EQ(ReadTimerTick(), 20);
+  // A second of virtual time, without sleeping through it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST_F(VirtualTicks, APauseStopsWhereACharacterReachesTheUart) {
+  auto peer = std::make_shared<ScriptedPeer>(k1200Even7);
+  InstallUart(kCom1, 4, peer);
+  ProgramUart(kCom1, k1200Even7);
+  const MachineTime sent = MachineNow();
+  peer->Send("A", std::chrono::milliseconds(10));
+  EXPECT_EQ(In(kCom1 + kUartLsr) & kLsrDataReady, 0);
+  PauseBetweenPolls();
+  // 10 ms, then one character of 10 bits at 1200 baud: within the first tick.
+  EXPECT_EQ(In(kCom1 + kUartLsr) & kLsrDataReady, kLsrDataReady);
+  EXPECT_EQ(In(kCom1 + kUartData), 'A');
+  EXPECT_NEAR(Milliseconds(MachineNow() - sent), 10 + 10 / 1.2, 0.01);
   EXPECT_EQ(ReadTimerTick(), 1);
   PauseBetweenPolls();
   EXPECT_EQ(ReadTimerTick(), 2);
-  // Eighteen ticks and more of virtual time, without sleeping through them.
-  for (int i = 0; i < 2000; ++i) PauseBetweenPolls();
-  EXPECT_EQ(ReadTimerTick(), 1 + 2110 * 500 / 54925);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  UseVirtualTicks(false);
-  RemoveTimerTick();
+}
+
+TEST_F(VirtualTicks, TheUartShiftsOutOnVirtualTime) {
+  auto peer = std::make_shared<ScriptedPeer>(k1200Even7);
+  InstallUart(kCom1, 4, peer);
+  ProgramUart(kCom1, k1200Even7);
+  Out(kCom1 + kUartData, 'X');
+  Out(kCom1 + kUartData, 'Y');
+  EXPECT_EQ(peer->HeardValues(), "");
+  PauseBetweenPolls();
+  EXPECT_EQ(peer->HeardValues(), "X");
+  EXPECT_EQ(In(kCom1 + kUartLsr) & kLsrTransmitterEmpty, 0);
+  PauseBetweenPolls();
+  EXPECT_EQ(peer->HeardValues(), "XY");
+  EXPECT_EQ(In(kCom1 + kUartLsr) & kLsrTransmitterEmpty, kLsrTransmitterEmpty);
+  EXPECT_EQ(ReadTimerTick(), 1);  // two characters: 16.7 ms
 }
 
 }  // namespace

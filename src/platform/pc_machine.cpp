@@ -159,8 +159,14 @@ class Machine {
   // device has something to do. A handler (on the thread itself) cannot wait
   // for its own thread.
   MachineTime Settle() {
+    if (on_machine_thread) return MachineTime::max();
+    {
+      // Nothing asked of the devices and no time passed since the thread
+      // last settled: it would find what it found then.
+      std::lock_guard guard(lock_);
+      if (settled_ == requests_.load() && settled_at_ == MachineNow()) return next_event_;
+    }
     const uint64_t request = Wake();
-    if (request == 0) return MachineTime::max();
     std::unique_lock guard(lock_);
     settled_changed_.wait(guard, [&] { return settled_ >= request || stop_; });
     return next_event_;
@@ -263,6 +269,7 @@ class Machine {
       for (const auto& uart : uarts_) uart->PrepareWait(wait);
       next_event_ = wait.deadline;
       settled_ = seen;
+      settled_at_ = now;
       settled_changed_.notify_all();
       guard.unlock();
       // Virtual time does not pass while the thread sleeps: only a wake
@@ -290,6 +297,7 @@ class Machine {
   std::atomic<uint64_t> requests_{0};  // wake requests so far
   uint64_t settled_ = 0;               // the last request a pass with nothing left to do answered
   MachineTime next_event_ = MachineTime::max();  // what that pass found next
+  MachineTime settled_at_{};                     // the time it looked at
   std::condition_variable settled_changed_;
   std::thread thread_;
 };

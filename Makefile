@@ -82,6 +82,9 @@ compare: all
 # sanitizers): every target runs FUZZ_SECONDS on a working copy of its seed
 # corpus; a finding (a crash, a sanitizer report, a leak, a time-out) stops
 # it, leaves the input in $(FUZZ_BUILD)/findings/<target>/ and fails the run.
+# Leaks are found input by input (libFuzzer's -detect_leaks); the sanitizer's
+# second look at the end of the process is off: its thread tracer once
+# crashed there on its own (an empty "crash" after a clean run).
 FUZZ_BUILD   := build-fuzz
 FUZZ_DIR     := $(CURDIR)/$(FUZZ_BUILD)
 FUZZ_SECONDS ?= 60
@@ -95,7 +98,7 @@ fuzz: deps
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings/$$t; \
 	  echo "== fuzzing $$t for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_DIR)/fuzz/$${t}_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  ASAN_OPTIONS=$${ASAN_OPTIONS:+$$ASAN_OPTIONS:}leak_check_at_exit=0 $(FUZZ_DIR)/fuzz/$${t}_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$t/ $(FUZZ_DIR)/corpus/$$t $(CURDIR)/fuzz/$$t/corpus \
 	    > $(FUZZ_DIR)/findings/$$t.log 2>&1 || failed="$$failed $$t"; \
 	  grep -E "stat::number_of_executed_units|ERROR|SUMMARY" $(FUZZ_DIR)/findings/$$t.log || true; \

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../scripted_line.h"
 #include "link/link_sequences.h"
 #include "link/minitel_link.h"
 #include "link/serial_driver.h"
@@ -30,8 +31,6 @@ namespace {
 using miralux::platform::LineSettings;
 using miralux::platform::ScriptedPeer;
 
-constexpr uint16_t kBase = 0x3F8;  // COM1
-constexpr uint8_t kIrq = 4;
 constexpr size_t kLongestReply = 64;
 
 struct Bench {
@@ -48,16 +47,8 @@ Bench& TheBench() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace miralux;
-  for (int com = 1; com <= 4; ++com) setenv(("MIRALUX_COM" + std::to_string(com)).c_str(), "/nonexistent", 1);
-  platform::ResetPc();
-  InitialiseSerialDriver();
-  InstallTickCounter();
-  platform::UseVirtualTicks(true);
   Bench& bench = TheBench();
-  platform::InstallUart(kBase, kIrq, bench.peer);
-  if (!OpenPort(kBase, kIrq, SpeedOf(kSpeed1200).divisor, kLineFormat7E1, kLinkReceiveRing, 256, bench.link.port)) {
-    std::abort();
-  }
+  fuzzing::OpenScriptedLine(bench.peer, kLinkReceiveRing, 256, bench.link.port);
   bench.link.open = true;
   return 0;
 }
@@ -98,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // and are dropped, the UART sends what it still holds.
   bench.peer->SetResponder(nullptr);
   while (bench.peer->PendingToSend() > 0 ||
-         (platform::In(kBase + platform::kUartLsr) & platform::kLsrTransmitterEmpty) == 0) {
+         (platform::In(fuzzing::kLineBase + platform::kUartLsr) & platform::kLsrTransmitterEmpty) == 0) {
     platform::PauseBetweenPolls();
   }
   ClearReceive(bench.link.port);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../scripted_line.h"
 #include "link/link_sequences.h"
 #include "link/minitel_link.h"
 #include "link/serial_driver.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kBase = 0x3F8;  // COM1
-constexpr uint8_t kIrq = 4;
 constexpr uint16_t kReceiveRing = 128;
 
 miralux::MinitelLink& Link() {
@@ -41,17 +40,9 @@ void Receive(miralux::RingBuffer& ring, uint8_t byte) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  using namespace miralux;
-  for (int com = 1; com <= 4; ++com) setenv(("MIRALUX_COM" + std::to_string(com)).c_str(), "/nonexistent", 1);
-  platform::ResetPc();
-  InitialiseSerialDriver();
-  InstallTickCounter();
-  platform::UseVirtualTicks(true);
   // A terminal that says nothing by itself: every byte comes from the input.
-  platform::InstallUart(kBase, kIrq, std::make_shared<platform::ScriptedPeer>());
-  if (!OpenPort(kBase, kIrq, SpeedOf(kSpeed1200).divisor, kLineFormat7E1, kReceiveRing, 64, Link().port)) {
-    std::abort();
-  }
+  miralux::fuzzing::OpenScriptedLine(std::make_shared<miralux::platform::ScriptedPeer>(), kReceiveRing, 64,
+                                     Link().port);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "minitel-sim/sim_options.h"
 
+#include "common/decimal_argument.h"
+
 namespace miralux::minitel_sim {
 
 const char kSimUsage[] =
@@ -19,23 +21,10 @@ const char kSimUsage[] =
 
 namespace {
 
-// A decimal number from 0 to `highest`; false for anything else.
-bool ParseCount(const std::string& text, int32_t highest, int32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  int32_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-  }
-  if (result > highest) return false;
-  value = result;
-  return true;
-}
-
 bool ParseSpeed(const std::string& name, const std::string& text, const MinitelSpeed*& speed,
                 std::string& error) {
   int32_t baud = 0;
-  const MinitelSpeed* found = ParseCount(text, 9600, baud) ? FindSpeedByBaud(baud) : nullptr;
+  const MinitelSpeed* found = tools::ParseDecimal(text, 9600, baud) ? FindSpeedByBaud(baud) : nullptr;
   if (found == nullptr) {
     error = name + " takes 300, 1200, 4800 or 9600, not '" + text + "'";
     return false;
@@ -66,12 +55,12 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
     } else if (has_value && name == "--highest") {
       if (!ParseSpeed(name, value, options.highest, error)) return false;
     } else if (has_value && name == "--reply-delay") {
-      if (!ParseCount(value, kLongestDelayMs, options.reply_delay_ms)) {
+      if (!tools::ParseDecimal(value, kLongestDelayMs, options.reply_delay_ms)) {
         error = "--reply-delay takes milliseconds from 0 to 600000, not '" + value + "'";
         return false;
       }
     } else if (has_value && name == "--idle-exit") {
-      if (!ParseCount(value, kLongestIdleS, options.idle_exit_s)) {
+      if (!tools::ParseDecimal(value, kLongestIdleS, options.idle_exit_s)) {
         error = "--idle-exit takes seconds from 0 to 86400, not '" + value + "'";
         return false;
       }

@@ -1,5 +1,6 @@
 #include "miralux-view/view_options.h"
 
+#include "common/decimal_argument.h"
 #include "viewer/png_writer.h"
 
 namespace miralux::view {
@@ -20,18 +21,6 @@ const char kViewUsage[] =
 namespace {
 
 constexpr int64_t kLongestTimeMs = 86400000;  // a day
-
-bool ParseWhole(const std::string& text, int highest, int& value) {
-  if (text.empty() || text.size() > 6) return false;
-  int result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-  }
-  if (result > highest) return false;
-  value = result;
-  return true;
-}
 
 // Seconds with up to three decimals, into milliseconds.
 bool ParseSeconds(const std::string& text, int64_t& ms) {
@@ -95,7 +84,7 @@ bool ParseViewOptions(const std::vector<std::string>& arguments, ViewOptions& op
       return false;
     }
     if (name == "--scale") {
-      if (!ParseWhole(value, viewer::kLargestScale, options.scale) || options.scale < 1) {
+      if (!tools::ParseDecimal(value, viewer::kLargestScale, options.scale) || options.scale < 1) {
         error = "--scale takes a whole number from 1 to 16, not '" + value + "'";
         return false;
       }
@@ -107,7 +96,7 @@ bool ParseViewOptions(const std::vector<std::string>& arguments, ViewOptions& op
       options.timed = true;
     } else {
       int speed = 0;
-      if (!ParseWhole(value, 9600, speed) || (speed != 1200 && speed != 4800 && speed != 9600)) {
+      if (!tools::ParseDecimal(value, 9600, speed) || (speed != 1200 && speed != 4800 && speed != 9600)) {
         error = "--speed takes 1200, 4800 or 9600, not '" + value + "'";
         return false;
       }

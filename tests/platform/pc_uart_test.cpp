@@ -9,7 +9,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/machine_clock.h"
 #include "platform/pc_scripted_peer.h"
+#include "platform/pc_timer_tick.h"
 #include "pc_test_bench.h"
 
 namespace miralux::platform {
@@ -127,13 +129,19 @@ TEST_F(UartModel, TransmittedCharactersReachThePeerWithTheirSettings) {
 }
 
 TEST_F(UartModel, ACharacterTakesItsTimeOnTheWire) {
-  Program({384, 0x03});  // 300 baud: 10 bits take 33 ms
-  const auto start = std::chrono::steady_clock::now();
+  // On the machine's virtual time the moment is exact: 10 bits at 300 baud.
+  constexpr LineSettings k300N81{384, 0x03};
+  Program(k300N81);
+  struct VirtualTime {
+    VirtualTime() { UseVirtualTicks(true); }
+    ~VirtualTime() { UseVirtualTicks(false); }
+  } virtual_time;
+  const MachineTime start = MachineNow();
   SetReg(kUartData, 'x');
-  ASSERT_TRUE(peer_->WaitHeard(1, std::chrono::milliseconds(2000)));
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(33));
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  for (int pause = 0; pause < 1000 && peer_->Heard().empty(); ++pause) PauseBetweenPolls();
+  ASSERT_EQ(peer_->HeardValues(), "x");
+  EXPECT_EQ(MachineNow() - start, CharacterTime(k300N81));
+  EXPECT_NEAR(std::chrono::duration<double>(CharacterTime(k300N81)).count(), 10.0 / 300, 1e-9);
 }
 
 TEST_F(UartModel, ReceivedCharactersAndMismatchedSettings) {

@@ -16,10 +16,7 @@
 #include "link/minitel_link.h"
 #include "link/serial_driver.h"
 #include "link/speed_table.h"
-#include "link/tick_counter.h"
-#include "platform/pc_machine.h"
 #include "platform/pc_scripted_peer.h"
-#include "platform/pc_timer_tick.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "platform/pc_machine.h"
 #include "platform/pc_pic.h"
 #include "platform/pc_port_bus.h"
+#include "platform/pc_timer_tick.h"
+#include "platform/pc_uart.h"
 
 namespace miralux::platform::testing {
 
@@ -29,6 +31,24 @@ inline void ResetBarePc() {
   }
   ResetPc();
 }
+
+// Sets the UART at `base` to a speed and character format, as a driver does:
+// the divisor through the latch, then the format.
+inline void ProgramUart(uint16_t base, const LineSettings& settings) {
+  Out(static_cast<uint16_t>(base + kUartLcr), kLcrDlab);
+  Out(static_cast<uint16_t>(base + kUartData), static_cast<uint8_t>(settings.divisor & 0xFF));
+  Out(static_cast<uint16_t>(base + kUartIer), static_cast<uint8_t>(settings.divisor >> 8));
+  Out(static_cast<uint16_t>(base + kUartLcr), settings.line_control);
+}
+
+// The machine on virtual time for as long as the object lives.
+class VirtualTimeScope {
+ public:
+  VirtualTimeScope() { UseVirtualTicks(true); }
+  ~VirtualTimeScope() { UseVirtualTicks(false); }
+  VirtualTimeScope(const VirtualTimeScope&) = delete;
+  VirtualTimeScope& operator=(const VirtualTimeScope&) = delete;
+};
 
 // Polls `done` until it holds or `timeout` passes.
 inline bool WaitFor(const std::function<bool()>& done,

@@ -8,7 +8,6 @@
 #include "pc_test_bench.h"
 #include "platform/machine_clock.h"
 #include "platform/pc_scripted_peer.h"
-#include "platform/pc_uart.h"
 
 namespace miralux::platform {
 namespace {
@@ -20,25 +19,17 @@ constexpr LineSettings k1200Even7{96, 0x1A};
 
 double Milliseconds(MachineClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void ProgramUart(uint16_t base, const LineSettings& settings) {
-  Out(base + kUartLcr, kLcrDlab);
-  Out(base + kUartData, static_cast<uint8_t>(settings.divisor & 0xFF));
-  Out(base + kUartIer, static_cast<uint8_t>(settings.divisor >> 8));
-  Out(base + kUartLcr, settings.line_control);
-}
-
 class VirtualTicks : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetBarePc();
-    UseVirtualTicks(true);
     InstallTimerTick();
   }
   void TearDown() override {
     RemoveTimerTick();
-    UseVirtualTicks(false);
     testing::ResetBarePc();
   }
+  const testing::VirtualTimeScope virtual_time_;
 };
 
 TEST_F(VirtualTicks, WithNothingOnTheLinesAPauseGoesToTheNextTick) {
@@ -58,7 +49,7 @@ TEST_F(VirtualTicks, WithNothingOnTheLinesAPauseGoesToTheNextTick) {
 TEST_F(VirtualTicks, APauseStopsWhereACharacterReachesTheUart) {
   auto peer = std::make_shared<ScriptedPeer>(k1200Even7);
   InstallUart(kCom1, 4, peer);
-  ProgramUart(kCom1, k1200Even7);
+  testing::ProgramUart(kCom1, k1200Even7);
   const MachineTime sent = MachineNow();
   peer->Send("A", std::chrono::milliseconds(10));
   EXPECT_EQ(In(kCom1 + kUartLsr) & kLsrDataReady, 0);
@@ -75,7 +66,7 @@ TEST_F(VirtualTicks, APauseStopsWhereACharacterReachesTheUart) {
 TEST_F(VirtualTicks, TheUartShiftsOutOnVirtualTime) {
   auto peer = std::make_shared<ScriptedPeer>(k1200Even7);
   InstallUart(kCom1, 4, peer);
-  ProgramUart(kCom1, k1200Even7);
+  testing::ProgramUart(kCom1, k1200Even7);
   Out(kCom1 + kUartData, 'X');
   Out(kCom1 + kUartData, 'Y');
   EXPECT_EQ(peer->HeardValues(), "");

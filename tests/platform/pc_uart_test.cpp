@@ -11,7 +11,6 @@
 
 #include "platform/machine_clock.h"
 #include "platform/pc_scripted_peer.h"
-#include "platform/pc_timer_tick.h"
 #include "pc_test_bench.h"
 
 namespace miralux::platform {
@@ -28,12 +27,7 @@ constexpr LineSettings k1200E71{96, 0x1A};
 uint8_t Reg(uint16_t offset) { return In(static_cast<uint16_t>(kBase + offset)); }
 void SetReg(uint16_t offset, uint8_t value) { Out(static_cast<uint16_t>(kBase + offset), value); }
 
-void Program(const LineSettings& settings) {
-  SetReg(kUartLcr, kLcrDlab);
-  SetReg(kUartData, static_cast<uint8_t>(settings.divisor & 0xFF));
-  SetReg(kUartIer, static_cast<uint8_t>(settings.divisor >> 8));
-  SetReg(kUartLcr, settings.line_control);
-}
+void Program(const LineSettings& settings) { testing::ProgramUart(kBase, settings); }
 
 class UartModel : public ::testing::Test {
  protected:
@@ -132,10 +126,7 @@ TEST_F(UartModel, ACharacterTakesItsTimeOnTheWire) {
   // On the machine's virtual time the moment is exact: 10 bits at 300 baud.
   constexpr LineSettings k300N81{384, 0x03};
   Program(k300N81);
-  struct VirtualTime {
-    VirtualTime() { UseVirtualTicks(true); }
-    ~VirtualTime() { UseVirtualTicks(false); }
-  } virtual_time;
+  const testing::VirtualTimeScope virtual_time;
   const MachineTime start = MachineNow();
   SetReg(kUartData, 'x');
   for (int pause = 0; pause < 1000 && peer_->Heard().empty(); ++pause) PauseBetweenPolls();

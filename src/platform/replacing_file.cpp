@@ -52,9 +52,13 @@ void SetError(FileError* error, FileError value) {
 }  // namespace
 
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error) {
+  return BeginPathReplacement(ResolveDosName(dos_name), file, error);
+}
+
+bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, FileError* error) {
   CheckBreak();
   file = ReplacingFile{};
-  const std::string target = FinalTarget(ResolveDosName(dos_name));
+  const std::string target = FinalTarget(std::string(linux_path));
 
   // The checks CreateFile's open would make on the target itself.
   struct stat info {};

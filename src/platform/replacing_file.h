@@ -31,6 +31,10 @@ struct ReplacingFile {
 // that name, no right to write in the directory), with nothing created.
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error = nullptr);
 
+// The same for a file named by its Linux path, as the companion programs
+// name their outputs: the path is used as it is, without DOS name rules.
+bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, FileError* error = nullptr);
+
 // Appends bytes; false (and the file marked failed) when they could not all
 // be written. Once a write failed, later writes write nothing.
 bool WriteReplacement(ReplacingFile& file, const void* data, std::size_t count);

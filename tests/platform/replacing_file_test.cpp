@@ -53,6 +53,15 @@ TEST_F(ReplacingFileTest, TheOldFileStaysUntilTheNewOneIsComplete) {
   EXPECT_EQ(scratch_.Read("image1.vdt"), "new page!");
 }
 
+TEST_F(ReplacingFileTest, ALinuxPathIsUsedAsItIs) {
+  fs::create_directory("out");
+  ReplacingFile file;
+  ASSERT_TRUE(BeginPathReplacement("out/view.png", file));
+  ASSERT_TRUE(WriteReplacement(file, "png", 3));
+  ASSERT_TRUE(CommitReplacement(file));
+  EXPECT_EQ(Entries("out"), std::vector<std::string>{"view.png"});
+}
+
 TEST_F(ReplacingFileTest, ANewFileGetsTheUpperCaseName) {
   ASSERT_TRUE(Replace("image2.cfg", "x"));
   EXPECT_EQ(Entries(), std::vector<std::string>{"IMAGE2.CFG"});

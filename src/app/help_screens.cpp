@@ -68,6 +68,8 @@ void ShowMainScreen() {
 }  // namespace
 
 void KeyWait() {
+  // A prompt that nobody sees waits for nobody: the pages follow each other.
+  if (!platform::ProgressShown()) return;
   platform::ConsoleWrite("Appuyez une touche pour continuer ... ");
   platform::WaitKey();
   platform::ClearConsoleLine();

@@ -35,7 +35,8 @@ constexpr int kDone = 0;
 constexpr int kStoppedOnError = 1;
 constexpr int kNothingToDo = 2;
 
-constexpr const char* kBanner = "MIRALUX  2.4  Images PCX => pages vid\x82otex Minitel";
+constexpr const char* kVersion = "2.4";
+const std::string kBanner = std::string("MIRALUX  ") + kVersion + "  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
 // from a directory that exists. Nothing is created or changed here.
@@ -132,9 +133,15 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
   SetStartValues(settings);
   ParseState state;
   if (!ParseCommandLine(arguments, start_name, settings, state)) {
-    if (!state.help) return kStoppedOnError;
-    ShowFullHelp();
-    return kDone;
+    if (state.help) {
+      ShowFullHelp();
+      return kDone;
+    }
+    if (state.version) {
+      platform::ConsoleWriteLine(std::string("miralux ") + kVersion);
+      return kDone;
+    }
+    return kStoppedOnError;
   }
   if (settings.RL == kNotGiven) {
     settings.RL = settings.mode == ConversionMode::Photo ? kSpeed4800 : kSpeed1200;

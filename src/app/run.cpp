@@ -1,6 +1,9 @@
 #include "app/run.h"
 
+#include <cerrno>
+
 #include "app/command_line.h"
+#include "app/conversion_hint.h"
 #include "app/help_screens.h"
 #include "app/option_files.h"
 #include "settings/settings.h"
@@ -25,6 +28,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
+#include "platform/system_reason.h"
 
 namespace miralux {
 namespace {
@@ -49,7 +53,12 @@ bool CheckOutputFile(const Settings& settings) {
     return true;
   }
   if (error == platform::FileError::NotFound) return true;
+  const int reason = errno;
   platform::ConsoleWriteLine("Fichier de sauvegarde invalide");
+  // Which directory is missing, or what the system says of the file.
+  const std::string path = platform::ResolveDosName(settings.OutputBase + settings.EX);
+  const std::string missing = reason == ENOENT ? platform::FirstMissingDirectory(path) : std::string();
+  platform::WriteSystemReason(missing.empty() ? path : missing, reason);
   return false;
 }
 
@@ -76,7 +85,10 @@ void WriteSummaryLine(const Settings& settings, const PcxImage& image, const Sam
 bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name) {
   if (!CheckOutputFile(settings)) return false;
   PcxReader reader;
-  if (!OpenPcx(settings.PcxName, reader)) return false;
+  if (!OpenPcx(settings.PcxName, reader)) {
+    HintPictureConversion(settings.PcxName);
+    return false;
+  }
   Sampling sampling;
   PrepareGeometry(settings, reader.image, sampling);
   SemigraphicState semigraphic;

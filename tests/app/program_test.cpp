@@ -177,14 +177,18 @@ TEST(Program, OneMessageLineForEachRefusal) {
     std::vector<std::string> args;
     std::string line;
     int status;  // 1: stopped on an error message; 2: nothing to do
+    std::string err = "";  // what the system tells of the cause, on standard error
   } cases[] = {
       {{"/XYZ+"}, "Option inconnue =>   /XYZ+   ... sur la ligne de commandes\n", 1},
       {{"/D+", "/T+"}, "Nom du fichier PCX ou CFG absent !\n", 2},
-      {{"IMAGE1", "nodir/sub/OUT"}, "Fichier de sauvegarde invalide\n", 1},
+      // The first directory that is missing, as the program names it.
+      {{"IMAGE1", "nodir/sub/OUT"}, "Fichier de sauvegarde invalide\n", 1,
+       "miralux: NODIR: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     RunOptions options = InDir(dir);
     options.expect_status = c.status;
+    options.expect_err = c.err;
     const auto result = RunMiralux(c.args, options);
     EXPECT_EQ(result.out, kBanner + c.line) << c.args[0];
   }
@@ -195,6 +199,7 @@ TEST(Program, OutputCheckTouchesNothing) {
   // No picture either: every run stops at the picture, after the check.
   RunOptions options = InDir(dir);
   options.expect_status = 1;
+  options.expect_err = "miralux: (IMAGE1|OTHER)\\.PCX: No such file or directory\n";
   // With /T+ the check is skipped even for a missing directory.
   auto result = RunMiralux({"IMAGE1", "nodir/sub/OUT", "/T+"}, options);
   EXPECT_EQ(result.out.find("Fichier de sauvegarde invalide"), std::string::npos) << result.out;

@@ -96,6 +96,7 @@ TEST(SemigraphicPage, AnOlderPageSurvivesAFullDiskAndIsReplacedWholeLater) {
   RunOptions full = InDir(dir);
   full.file_size_limit = 4;
   full.expect_status = 1;
+  full.expect_err = "miralux: BW\\.VDT: File too large\n";  // the system's word for the limit
   auto result = RunMiralux({"BW", "/M=0,1,1,1"}, full);
   EXPECT_TRUE(result.out.ends_with("7 codes (0.1s) [█      █] dans 'BW.VDT'\nSauvegarde impossible\n"))
       << result.out;
@@ -113,11 +114,11 @@ TEST(SemigraphicPage, AnOutputThatCannotBeCreated) {
   ScratchDir dir;
   dir.Write("BW.PCX", GreyColumnsPcx({0, 255}, 3));
   // The check passes (the file does not exist) but nothing can be created in
-  // /proc (an item beginning with "/" would be an option, hence the relative path).
-  const std::string in_proc = std::filesystem::relative("/proc", dir.path()).string() + "/NOPE";
+  // /proc. The name is a full path: the program gives the extension in upper case.
   RunOptions options = InDir(dir);
   options.expect_status = 1;
-  const auto result = RunMiralux({"BW", in_proc, "/M=0,1,1,1"}, options);
+  options.expect_err = "miralux: /proc/NOPE\\.VDT: No such file or directory\n";
+  const auto result = RunMiralux({"BW", "/proc/NOPE", "/M=0,1,1,1"}, options);
   EXPECT_NE(result.out.find(kClearedLine + "Sauvegarde impossible\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("codes ("), std::string::npos);
 }

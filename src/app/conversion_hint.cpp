@@ -19,20 +19,13 @@ namespace {
 constexpr unsigned kTrueColourDepths[] = {24, 32};
 constexpr const char* kPictureExtension = ".PCX";
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // The PCX file to make: the picture's name with ".PCX" in the current
 // directory, or, when that would be the picture itself, a name ending in "G".
-std::string PreparedName(std::string_view pcx_name, std::string_view linux_path) {
+std::string PreparedName(std::string_view pcx_name) {
   std::string name = SplitFileName(pcx_name).name;
-  const std::string file_name = std::string(linux_path.substr(linux_path.find_last_of('/') + 1));
-  if (UpperCase(file_name) == name + kPictureExtension) name = name.substr(0, kMaxBaseNameLength - 1) + "G";
+  if (platform::IsSameFile(name + kPictureExtension, pcx_name)) {
+    name = name.substr(0, kMaxBaseNameLength - 1) + "G";
+  }
   return name + kPictureExtension;
 }
 
@@ -65,7 +58,7 @@ std::string PictureConversionHint(std::string_view pcx_name) {
   } else {
     return {};
   }
-  const std::string prepared = platform::Cp437ToUtf8(PreparedName(pcx_name, platform::Utf8ToCp437(path)));
+  const std::string prepared = platform::Cp437ToUtf8(PreparedName(pcx_name));
   return "miralux: " + path + ": " + kind + "; make a PCX file of it with: miralux-prep " + ShellWord(path) +
          " " + ShellWord(prepared);
 }

@@ -160,6 +160,35 @@ TEST(PictureProgram, APictureThatCannotBeOpened) {
   EXPECT_FALSE(dir.Exists("FOLDER.VDT"));
 }
 
+TEST(PictureProgram, APictureOfAnotherFormatGetsTheCommandThatPreparesIt) {
+  // Only the first bytes count, whatever the file is called.
+  const struct {
+    const char* on_disk;
+    const char* typed;
+    std::string bytes;
+    const char* message;
+    const char* err;  // a pattern; empty: nothing
+  } cases[] = {
+      {"photo.png", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "fichier PCX non reconnu",
+       "miralux: photo\\.png: a PNG picture; make a PCX file of it with: miralux-prep photo\\.png PHOTO\\.PCX\n"},
+      {"my photo.jpg", "my photo.jpg", "\xFF\xD8\xFF\xE1 Exif", "fichier PCX non reconnu",
+       "miralux: my photo\\.jpg: a JPEG picture; make a PCX file of it with: "
+       "miralux-prep 'my photo\\.jpg' 'MY PHOTO\\.PCX'\n"},
+      {"pics/cat.pcx", "pics/CAT.PCX", "GIF89a", "fichier PCX non reconnu",
+       "miralux: pics/cat\\.pcx: a GIF picture; make a PCX file of it with: miralux-prep pics/cat\\.pcx CAT\\.PCX\n"},
+      {"notes.txt", "notes.txt", "/D+ /L=,,70\r\n", "fichier PCX non reconnu", ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write(c.on_disk, c.bytes);
+    RunOptions options = InDir(dir);
+    options.expect_status = 1;
+    options.expect_err = c.err;
+    const auto result = RunMiralux({c.typed}, options);
+    EXPECT_EQ(result.out, kBanner + c.message + "\n") << c.typed;
+  }
+}
+
 TEST(PictureProgram, PictureNamesAsAUserTypesThem) {
   struct Case {
     const char* on_disk;

@@ -213,5 +213,50 @@ TEST(Program, OutputCheckTouchesNothing) {
   EXPECT_FALSE(dir.Exists("OTHER.VDT"));
 }
 
+TEST(Program, HelpAndVersionTheLinuxWay) {
+  ScratchDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"IMAGE1", "/XYZ+", "--help"}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + kFullHelp) << args.back();
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "/XYZ+"}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + "miralux 2.4\n") << args.back();
+  }
+  // After "--" it is a picture's name like any other, cut to 8 characters.
+  RunOptions options = InDir(dir);
+  options.expect_status = 1;
+  options.expect_err = "miralux: --VERSIO\\.PCX: No such file or directory\n";
+  EXPECT_EQ(RunMiralux({"--", "--version"}, options).out, kBanner + "Ouverture de '--VERSIO.PCX' impossible\n");
+}
+
+// The text without its key waits: what a pipe gets of the help.
+std::string WithoutWaits(std::string text) {
+  for (std::size_t at = text.find(kWait); at != std::string::npos; at = text.find(kWait, at)) {
+    text.erase(at, kWait.size());
+  }
+  return text;
+}
+
+TEST(Program, APipeGetsTheHelpWithoutItsKeyWaits) {
+  ScratchDir dir;
+  RunOptions pipe = InDir(dir, "abc");
+  pipe.progress_always = false;
+  EXPECT_EQ(RunMiralux({}, pipe).out, kBanner + WithoutWaits(kShortUsage));
+  EXPECT_EQ(RunMiralux({"/?"}, pipe).out, kBanner + WithoutWaits(kFullHelp));
+  RunOptions never = InDir(dir, "abc");
+  never.env = {"MIRALUX_PROGRESS=never"};
+  EXPECT_EQ(RunMiralux({"--help"}, never).out, kBanner + WithoutWaits(kFullHelp));
+}
+
+TEST(Program, ASerialPortWithoutItsDeviceSaysWhichDeviceWasTried) {
+  ScratchDir dir;
+  RunOptions options = InDir(dir);
+  options.env = {"MIRALUX_COM1=" + dir.File("nothere")};
+  options.expect_status = 1;
+  options.expect_err = "miralux: " + dir.File("nothere") + ": No such file or directory\n";
+  EXPECT_EQ(RunMiralux({"IMAGE1", "/C=1"}, options).out, kBanner + "Pas de carte série\n");
+}
+
 }  // namespace
 }  // namespace miralux

@@ -141,6 +141,8 @@ void ShowFullHelp() {
       "/CFG  enregistre les options          | /CZ   Ignore les options de fichiers",
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...",
+      "--help -h  comme /?                   | --version  version de MIRALUX",
+      "--    fin des options (les arguments suivants sont des noms)",
       "",
       kWait,
   });

@@ -127,6 +127,8 @@ const std::string kFullHelp = Join({
       "/CFG  enregistre les options          | /CZ   Ignore les options de fichiers\n",
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées\n",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...\n",
+      "--help -h  comme /?                   | --version  version de MIRALUX\n",
+      "--    fin des options (les arguments suivants sont des noms)\n",
       "\n",
       kWait,
 });

@@ -498,11 +498,15 @@ TEST(SaveSemigraphic, AFullDiskAfterTheReportLeavesTheOlderPageWhole) {
   dir.Write("OUT.VDT", "older page");
   SavedPage page(20000, [&dir](Settings& s) { s.OutputBase = dir.File("OUT"); });
   platform::SimulateDiskSpace(10000);
+  ::testing::internal::CaptureStderr();
   const bool saved = page.Save(120);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   platform::SimulateDiskSpace(-1);
   EXPECT_FALSE(saved);
   EXPECT_EQ(page.bench.console.Text(), "20000 codes (166.7s) [ ·░▒▓  █] dans '" + dir.File("OUT") +
                                            ".VDT'\nSauvegarde impossible\n");
+  // The file and the system's reason, on a line of their own.
+  EXPECT_EQ(err, "miralux: " + dir.File("OUT.VDT") + ": No space left on device\n");
   EXPECT_EQ(dir.Read("OUT.VDT"), "older page");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a file was left behind";
 }

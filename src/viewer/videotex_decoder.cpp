@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "viewer/character_font.h"
+
 namespace miralux::viewer {
 
 namespace {
@@ -20,6 +22,7 @@ constexpr uint8_t kRep = 0x12;   // REP 0x40 + n: the last character n more time
 constexpr uint8_t kSep = 0x13;   // SEP x: a keyboard code, nothing to show
 constexpr uint8_t kCan = 0x18;   // spaces to the end of the row, cursor unmoved
 constexpr uint8_t kSs2 = 0x19;   // one G2 character follows
+constexpr uint8_t kSs3 = 0x1D;   // SS3 x: a G3 character, which the terminal does not have
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kRs = 0x1E;    // home: row 1, column 0, attributes reset
 constexpr uint8_t kUs = 0x1F;    // US row column (0x40 + row, 0x41 + column)
@@ -34,7 +37,9 @@ constexpr uint8_t kStandardG0 = 0x40;
 constexpr uint8_t kDrcsG0 = 0x42;
 constexpr uint8_t kStandardG1 = 0x63;
 constexpr uint8_t kDrcsG1 = 0x43;
-constexpr uint8_t kScreenAttribute = 0x23;  // ESC 0x23 x y: whole-screen attributes, not kept
+constexpr uint8_t kFirstIntermediate = 0x20;  // ESC, a byte 0x20..0x2F, then a final byte
+constexpr uint8_t kScreenAttribute = 0x23;    // ESC 0x23 0x20 x: whole-screen attributes, not kept
+constexpr uint8_t kLastIntermediate = 0x2F;
 constexpr uint8_t kPro1 = 0x39;  // ESC 0x39 x
 constexpr uint8_t kPro2 = 0x3A;  // ESC 0x3A x y
 constexpr uint8_t kPro3 = 0x3B;  // ESC 0x3B x y z
@@ -65,7 +70,7 @@ constexpr uint8_t kUnmask = 0x5F;
 constexpr uint8_t kUsRowBase = 0x40;     // 0x40 + row 0..24
 constexpr uint8_t kUsColumnBase = 0x41;  // 0x41 + column 0..39
 constexpr uint8_t kUsDrcs = 0x23;        // US 0x23: DRCS loading
-constexpr uint8_t kDigit0 = 0x30;        // US 0x3r 0x3r 0x3c 0x3c: row and column in decimal
+constexpr uint8_t kDigit0 = 0x30;        // US 0x3r 0x3r: the row in decimal, column 0
 
 // DRCS loading: US 0x23 0x20 0x20 0x20 set size, then US 0x23 c, and per
 // character 0x30 and up to 14 pattern bytes of 6 bits (0x40 + bits).
@@ -89,9 +94,8 @@ constexpr uint8_t kCsiInsertCharacters = 0x40;
 constexpr uint8_t kCsiSeparator = 0x3B;
 constexpr uint16_t kCsiLargest = 999;
 
-// G2 diacritics that combine with the letter after them.
-constexpr uint8_t kFirstDiacritic = 0x41;
-constexpr uint8_t kLastDiacritic = 0x4F;
+// The status row's last four columns belong to the terminal.
+constexpr int kFirstReservedStatusColumn = 36;
 
 constexpr TerminalCell kBlank = kClearedCell;
 
@@ -102,7 +106,14 @@ void ResetAttributes(MinitelTerminal& t) {
   t.attributes = SerialAttributes{};
   t.attributes.masked = masked;
   t.mosaic = false;
-  t.zone_pending = false;
+  t.zone_pending = 0;
+}
+
+// Stores a written cell, except in the columns of the status row that the
+// terminal keeps for itself.
+void StoreCell(MinitelTerminal& t, int col, int row, const TerminalCell& cell) {
+  if (row == 0 && col >= kFirstReservedStatusColumn) return;
+  t.screen.cells[row][col] = cell;
 }
 
 void ClearRows(MinitelScreen& screen, int first, int last) {
@@ -129,7 +140,7 @@ void Down(MinitelTerminal& t) {
     t.row = t.saved_row;
     t.attributes = t.saved_attributes;
     t.mosaic = t.saved_mosaic;
-    t.zone_pending = false;
+    t.zone_pending = 0;
     return;
   }
   if (t.row < kLastScreenRow) {
@@ -215,9 +226,10 @@ CharacterSet CurrentSet(const MinitelTerminal& t) {
   return t.g0_drcs ? CharacterSet::kDrcsG0 : CharacterSet::kG0;
 }
 
-// The cell a character writes, with the attributes in force; consumes a
-// waiting zone attribute when the character is a space.
-TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t size) {
+// The cell a character writes, with the attributes in force; a space
+// (unless `may_delimit` is false) consumes the zone attributes waiting for
+// their delimiter.
+TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t size, bool may_delimit = true) {
   const SerialAttributes& a = t.attributes;
   TerminalCell cell;
   cell.code = c.code;
@@ -226,8 +238,8 @@ TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t siz
   cell.foreground = a.foreground;
   cell.flashing = a.flashing;
   cell.size = size;
-  const bool delimiter = c.code == kSpace && c.set != CharacterSet::kG2 && t.zone_pending;
-  if (delimiter) t.zone_pending = false;
+  const bool delimiter = may_delimit && c.code == kSpace && c.set != CharacterSet::kG2 && t.zone_pending != 0;
+  if (delimiter) t.zone_pending = 0;
   if (IsMosaicSet(c.set)) {
     cell.background = a.background;  // serial for mosaics
     cell.lining = a.lining;          // separated blocks
@@ -250,22 +262,20 @@ TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t siz
 // Writes one character at the cursor and moves past it.
 void WriteCharacter(MinitelTerminal& t, const WrittenCharacter& c) {
   uint8_t size = IsMosaicSet(c.set) ? kNormalSize : t.attributes.size;
-  if (t.row < 2) size &= static_cast<uint8_t>(~kDoubleHeight);  // no room above rows 0 and 1
+  // No room above rows 0 and 1: double height and double size show normal.
+  if (t.row < 2 && (size & kDoubleHeight)) size = kNormalSize;
   const TerminalCell cell = MakeCell(t, c, size);
-  auto& cells = t.screen.cells;
-  const bool wide = (size & kDoubleWidth) != 0 && t.col < kLastScreenColumn;
-  cells[t.row][t.col] = cell;
-  if (wide) {
-    cells[t.row][t.col + 1] = cell;
-    cells[t.row][t.col + 1].right = true;
-  }
-  if (size & kDoubleHeight) {
-    cells[t.row - 1][t.col] = cell;
-    cells[t.row - 1][t.col].upper = true;
-    if (wide) {
-      cells[t.row - 1][t.col + 1] = cell;
-      cells[t.row - 1][t.col + 1].upper = true;
-      cells[t.row - 1][t.col + 1].right = true;
+  const bool wide = (size & kDoubleWidth) != 0;
+  // A double-width character in the last column is not shown at all.
+  if (!wide || t.col < kLastScreenColumn) {
+    const int rows = (size & kDoubleHeight) ? 2 : 1;
+    for (int part = 0; part < rows; ++part) {
+      for (int half = 0; half < (wide ? 2 : 1); ++half) {
+        TerminalCell piece = cell;
+        piece.upper = part == 1;
+        piece.right = half == 1;
+        StoreCell(t, t.col + half, t.row - part, piece);
+      }
     }
   }
   t.last = c;
@@ -295,14 +305,15 @@ void Repeat(MinitelTerminal& t, int count) {
   for (int i = 0; i < count; ++i) WriteCharacter(t, c);
 }
 
-// CAN: spaces of the current set from the cursor to the end of the row.
+// CAN: spaces of the current set from the cursor to the end of the row,
+// with the attributes in force: none of them is a delimiter, so zone
+// attributes still waiting for theirs do not show in them.
 void ClearToEndOfRow(MinitelTerminal& t) {
   WrittenCharacter space;
   space.code = kSpace;
   space.set = CurrentSet(t);
-  for (int col = t.col; col <= kLastScreenColumn; ++col) {
-    t.screen.cells[t.row][col] = MakeCell(t, space, kNormalSize);
-  }
+  const TerminalCell cell = MakeCell(t, space, kNormalSize, false);
+  for (int col = t.col; col <= kLastScreenColumn; ++col) StoreCell(t, col, t.row, cell);
 }
 
 // --- ESC sequences ---------------------------------------------------------------
@@ -312,18 +323,24 @@ void SerialAttribute(MinitelTerminal& t, uint8_t code) {
   if (code >= kForegroundFirst && code < kForegroundFirst + 8) {
     a.foreground = static_cast<Colour>(code - kForegroundFirst);
   } else if (code >= kBackgroundFirst && code < kBackgroundFirst + 8) {
+    // A zone attribute of text, serial for mosaics.
+    if (t.mosaic) {
+      t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
+    } else if (!(t.zone_pending & kPendingBackground)) {
+      t.background_before = a.background;
+      t.zone_pending |= kPendingBackground;
+    }
     a.background = static_cast<Colour>(code - kBackgroundFirst);
-    if (!t.mosaic) t.zone_pending = true;  // a zone attribute of text, serial for mosaics
   } else if (code == kFlashing || code == kSteady) {
     a.flashing = code == kFlashing;
   } else if (code >= kSizeFirst && code <= kSizeLast) {
     if (!t.mosaic) a.size = static_cast<uint8_t>(code - kSizeFirst);
   } else if (code == kMask || code == kUnmask) {
     a.masked = code == kMask;
-    t.zone_pending = true;
+    t.zone_pending |= kPendingMasking;
   } else if (code == kLiningOff || code == kLiningOn) {
     a.lining = code == kLiningOn;
-    if (!t.mosaic) t.zone_pending = true;
+    if (!t.mosaic) t.zone_pending |= kPendingLining;
   } else if (code == kInverseOff || code == kInverseOn) {
     if (!t.mosaic) a.inverse = code == kInverseOn;
   }
@@ -415,6 +432,7 @@ void Csi(MinitelTerminal& t, uint8_t final) {
         std::move_backward(from, cells.end() - count, cells.end());
         for (auto it = from; it != from + count; ++it) it->fill(kBlank);
       }
+      t.col = 0;
       break;
     }
     default: break;  // insert mode (h, l) and the others show nothing here
@@ -460,6 +478,8 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.col = 0;
       t.row = 1;
       ResetAttributes(t);
+      t.photo_col = 0;
+      t.photo_row = 1;
       break;
     case kSo:
     case kSi:
@@ -467,9 +487,19 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.attributes.size = kNormalSize;
       t.attributes.inverse = false;
       t.attributes.lining = false;
+      t.zone_pending &= static_cast<uint8_t>(~kPendingLining);
+      // SI drops a background colour still waiting for its delimiter.
+      if (byte == kSi && (t.zone_pending & kPendingBackground)) {
+        t.attributes.background = t.background_before;
+        t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
+      }
       break;
     case kCan: ClearToEndOfRow(t); break;
-    case kRs: PlaceWithReset(t, 0, 1); break;
+    case kRs:
+      PlaceWithReset(t, 0, 1);
+      t.photo_col = 0;
+      t.photo_row = 1;
+      break;
     case kRep: t.state = DecodeState::kRep; break;
     case kSs2:
       if (!t.mosaic) t.state = DecodeState::kSs2;  // G2 has no mosaics
@@ -482,6 +512,7 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.state = DecodeState::kUnitSeparator;
       break;
     case kSep:
+    case kSs3:
       t.skip_left = 1;
       t.state = DecodeState::kSkip;
       break;
@@ -491,10 +522,10 @@ void Control(MinitelTerminal& t, uint8_t byte) {
 
 void Escape(MinitelTerminal& t, uint8_t byte) {
   t.state = DecodeState::kText;
-  if (byte >= kDesignateG0 && byte <= kDesignateG3) {
+  if (byte >= kFirstIntermediate && byte <= kLastIntermediate) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
-    t.state = DecodeState::kDesignation;
+    t.state = DecodeState::kEscIntermediate;
   } else if (byte == kPro1 || byte == kPro2 || byte == kPro3) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
@@ -504,22 +535,25 @@ void Escape(MinitelTerminal& t, uint8_t byte) {
     t.csi_count = 0;
     std::fill(std::begin(t.csi_parameters), std::end(t.csi_parameters), 0);
     t.state = DecodeState::kCsi;
-  } else if (byte == kScreenAttribute) {
-    t.skip_left = 2;
-    t.state = DecodeState::kSkip;
   } else if (byte >= kForegroundFirst && byte <= kUnmask) {
     SerialAttribute(t, byte);
   }
 }
 
-void Designation(MinitelTerminal& t, uint8_t byte) {
-  if (byte == kDesignationDrcs && t.sequence_length == 1) {
+// ESC, a byte 0x20..0x2F and a final byte (whatever it is): one sequence,
+// which shows nothing. The designations (ESC 0x28..0x2B) and the screen
+// attributes (ESC 0x23) may take a second intermediate 0x20 (DRCS, the
+// whole screen) before their final byte. Designations are obeyed.
+void EscIntermediate(MinitelTerminal& t, uint8_t byte) {
+  const uint8_t which = t.sequence[0];
+  const bool takes_second = which == kScreenAttribute || (which >= kDesignateG0 && which <= kDesignateG3);
+  if (t.sequence_length == 1 && byte == kDesignationDrcs && takes_second) {
     t.sequence[t.sequence_length++] = byte;
     return;
   }
   t.state = DecodeState::kText;
+  if (which < kDesignateG0 || which > kDesignateG3) return;
   const bool drcs = t.sequence_length == 2;
-  const uint8_t which = t.sequence[0];
   if (which == kDesignateG0) {
     if (!drcs && byte == kStandardG0) t.g0_drcs = false;
     if (drcs && byte == kDrcsG0) t.g0_drcs = true;
@@ -553,20 +587,21 @@ void UsColumn(MinitelTerminal& t, uint8_t byte) {
   if (row >= 0 && row <= kLastScreenRow && col >= 0 && col <= kLastScreenColumn) {
     PlaceWithReset(t, col, row);
   }
+  // A photo is placed by the same sequence, its column counted from 0x40.
+  const int photo_col = byte - kUsRowBase;
+  if (row >= 0 && row <= kLastScreenRow && photo_col >= 0 && photo_col <= kLastScreenColumn) {
+    t.photo_col = photo_col;
+    t.photo_row = row;
+  }
 }
 
+// US and two digits: the row in decimal, at column 0; a row out of range or
+// a second byte that is not a digit makes the sequence change nothing.
 void UsDecimal(MinitelTerminal& t, uint8_t byte) {
-  t.sequence[t.sequence_length++] = byte;
-  if (t.sequence_length < 4) return;
   t.state = DecodeState::kText;
-  int digits[4];
-  for (int i = 0; i < 4; ++i) {
-    digits[i] = t.sequence[i] - kDigit0;
-    if (digits[i] < 0 || digits[i] > 9) return;
-  }
-  const int row = digits[0] * 10 + digits[1];
-  const int col = digits[2] * 10 + digits[3] - 1;
-  if (row <= kLastScreenRow && col >= 0 && col <= kLastScreenColumn) PlaceWithReset(t, col, row);
+  if (byte < kDigit0 || byte > kDigit0 + 9) return;
+  const int row = (t.sequence[0] - kDigit0) * 10 + (byte - kDigit0);
+  if (row <= kLastScreenRow) PlaceWithReset(t, 0, row);
 }
 
 // After US 0x23: 0x20 starts a header (0x20... set size), a code 0x21..0x7E
@@ -614,10 +649,11 @@ void CsiByte(MinitelTerminal& t, uint8_t byte) {
   // Other bytes from 0x20 to 0x3F (private and intermediate) are passed by.
 }
 
-// After SS2: a diacritic waits for its letter; any other code is a G2 symbol.
+// After SS2: a diacritic waits for its letter; any other code is a G2
+// character.
 void Ss2Byte(MinitelTerminal& t, uint8_t byte) {
   t.state = DecodeState::kText;
-  if (byte >= kFirstDiacritic && byte <= kLastDiacritic) {
+  if (IsDiacritic(byte)) {
     t.accent = byte;
     t.state = DecodeState::kSs2Letter;
     return;
@@ -651,7 +687,10 @@ bool DrcsPatternsByte(MinitelTerminal& t, uint8_t byte) {
 void SequenceByte(MinitelTerminal& t, uint8_t byte) {
   switch (t.state) {
     case DecodeState::kEscape: return Escape(t, byte);
-    case DecodeState::kDesignation: return Designation(t, byte);
+    case DecodeState::kEscIntermediate: return EscIntermediate(t, byte);
+    case DecodeState::kSkip:
+      if (--t.skip_left == 0) t.state = DecodeState::kText;
+      return;
     case DecodeState::kCsi: return CsiByte(t, byte);
     case DecodeState::kSs2: return Ss2Byte(t, byte);
     case DecodeState::kSs2Letter:
@@ -675,7 +714,6 @@ void FeedByte(MinitelTerminal& t, uint8_t byte) {
   switch (t.state) {
     case DecodeState::kText: break;
     case DecodeState::kProtocol: return ProtocolByte(t, byte);  // any byte is an argument
-    case DecodeState::kSkip:
     case DecodeState::kTransparent:
       if (--t.skip_left == 0) t.state = DecodeState::kText;
       return;

@@ -63,9 +63,9 @@ struct SerialAttributes {
 enum class DecodeState : uint8_t {
   kText,          // ready for a character or a control
   kEscape,        // after ESC
-  kDesignation,   // ESC 0x28..0x2B, waiting for the set (0x20 and a final byte for DRCS)
+  kEscIntermediate,  // ESC and a byte 0x20..0x2F, waiting for the final byte
   kCsi,           // ESC 0x5B, parameters up to the final byte
-  kSkip,          // bytes of a sequence that change nothing (protocol, SEP)
+  kSkip,          // the byte after SEP or SS3, which changes nothing
   kProtocol,      // ESC 0x39/0x3A/0x3B and its argument bytes
   kTransparent,   // bytes after PRO2 0x66 n, passed by unread
   kRep,           // after REP, waiting for the count
@@ -73,10 +73,15 @@ enum class DecodeState : uint8_t {
   kSs2Letter,     // after SS2 and a diacritic, waiting for the letter
   kUnitSeparator, // after US, waiting for the row (or 0x23, DRCS)
   kUsColumn,      // after US and the row
-  kUsDecimal,     // US with the row and column in decimal digits
+  kUsDecimal,     // US and the first digit of a row in decimal
   kDrcsHeader,    // US 0x23 0x20..., waiting for the set and the size byte
   kDrcsPatterns,  // US 0x23 c, character definitions
 };
+
+// Zone attribute codes of text waiting for their delimiter.
+inline constexpr uint8_t kPendingBackground = 1;
+inline constexpr uint8_t kPendingLining = 2;
+inline constexpr uint8_t kPendingMasking = 4;
 
 // One character as written, kept for REP.
 struct WrittenCharacter {
@@ -93,7 +98,8 @@ struct MinitelTerminal {
   bool roll = false;    // roll mode: the screen scrolls at the bottom instead of wrapping
   bool mosaic = false;  // SO in force (G1), else G0
   SerialAttributes attributes;
-  bool zone_pending = false;  // a zone attribute code waits for its delimiter
+  uint8_t zone_pending = 0;   // kPending* bits: zone attribute codes waiting for their delimiter
+  Colour background_before = Colour::kBlack;  // the background before a waiting background code
   bool g0_drcs = false;       // G'0 designated as G0
   bool g1_drcs = false;       // G'1 designated as G1
   // Row 0: where the cursor came from and what was in force, for the LF
@@ -103,6 +109,10 @@ struct MinitelTerminal {
   bool saved_mosaic = false;
   SerialAttributes saved_attributes;
   WrittenCharacter last;  // the character REP repeats
+  // Where a photo goes: the cell named by the last US (row 0x40 + r, column
+  // 0x40 + c), else row 1, column 0 after FF, RS or power-up.
+  int photo_col = 0;
+  int photo_row = 1;
 
   // The sequence being read.
   DecodeState state = DecodeState::kText;

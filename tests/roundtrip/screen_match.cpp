@@ -20,6 +20,7 @@ using viewer::Colour;
 constexpr uint8_t kSs2 = videotex_code::kSs2;
 constexpr uint8_t kSpace = videotex_code::kSpace;
 constexpr uint8_t kDel = videotex_code::kDel;
+constexpr int kFirstReservedStatusColumn = 36;
 
 // The terminal's colour number of a grey-level colour index.
 Colour TerminalColour(ColourIndex index) {
@@ -133,6 +134,9 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
     check.Same("never written, so the background", shown.paper, Colour::kBlack);
     return;
   }
+  // A Minitel 1B does not show a double-width character in the last column
+  // at all (the conversions never put one there): its cells keep what they had.
+  if (col == kLastColumn && attr::IsText(m.attributes) && attr::Has(m.attributes, attr::kDoubleWidth)) return;
   if (m.ch == kCoveredMarker) {
     check.Same("covered by a double-size character", t.upper || t.right, true);
     return;
@@ -166,7 +170,9 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
   const bool tolerated = options.lining_after_separated_mosaic && !shown.underlined &&
                          attr::Has(a, attr::kLining) && !attr::Has(a, attr::kDelimiter) &&
                          ZoneFromSeparatedMosaic(model, col, model_row);
-  if (!tolerated) check.Same("underline", shown.underlined, attr::Has(a, attr::kLining));
+  // A delimiter opens its zone's lining for the characters after it.
+  const bool underlined = attr::Has(a, attr::kLining) && !attr::Has(a, attr::kDelimiter);
+  if (!tolerated) check.Same("underline", shown.underlined, underlined);
   check.Same("inverse", t.inverse, attr::Has(a, attr::kInverse));
   check.Same("double height", (t.size & viewer::kDoubleHeight) != 0, attr::Has(a, attr::kDoubleHeight));
   check.Same("double width", (t.size & viewer::kDoubleWidth) != 0, attr::Has(a, attr::kDoubleWidth));
@@ -188,6 +194,8 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
     if (row >= 1 && row <= ahead) continue;
     const int model_row = row == 0 ? 0 : row - ahead;
     for (int col = 0; col < kColumns; ++col) {
+      // The terminal keeps the status row's last four columns for itself.
+      if (row == 0 && col >= kFirstReservedStatusColumn) continue;
       CellCheck check(col, row);
       CompareCell(screen, model, col, row, model_row, options, check);
       if (check.failed()) return ::testing::AssertionFailure() << check.message();

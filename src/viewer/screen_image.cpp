@@ -75,6 +75,15 @@ ScreenImage DrawScreen(const MinitelScreen& screen) {
       }
     }
   }
+  for (const Photo& photo : screen.photos) {
+    if (image.photo.empty()) image.photo.assign(image.pixels.size(), -1);
+    for (int y = 0; y < photo.height && photo.y + y < kScreenHeight; ++y) {
+      for (int x = 0; x < photo.width && photo.x + x < kScreenWidth; ++x) {
+        image.photo[static_cast<std::size_t>(photo.y + y) * kScreenWidth + photo.x + x] =
+            photo.grey[static_cast<std::size_t>(y) * photo.width + x];
+      }
+    }
+  }
   return image;
 }
 
@@ -96,6 +105,15 @@ Rgb ShownRgb(Colour colour, bool in_colour) {
   if (in_colour) return RgbOf(colour);
   const uint8_t grey = GreyOf(colour);
   return Rgb{grey, grey, grey};
+}
+
+Rgb PixelRgb(const ScreenImage& image, int x, int y, bool in_colour) {
+  const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
+  if (!image.photo.empty() && image.photo[i] >= 0) {
+    const auto grey = static_cast<uint8_t>(image.photo[i]);
+    return Rgb{grey, grey, grey};
+  }
+  return ShownRgb(image.pixels[i], in_colour);
 }
 
 }  // namespace miralux::viewer

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/character_font.h"
+#include "viewer/photo_decoder.h"
 
 namespace miralux::viewer {
 
@@ -96,6 +97,18 @@ constexpr uint16_t kCsiLargest = 999;
 
 // The status row's last four columns belong to the terminal.
 constexpr int kFirstReservedStatusColumn = 36;
+
+// JPEG markers: the prefix, start and end of image, start of scan, the
+// restart markers, and the codes without a length field.
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kEndOfImage = 0xD9;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kFirstRestart = 0xD0;
+constexpr uint8_t kLastRestart = 0xD7;
+constexpr uint8_t kTem = 0x01;
+constexpr uint8_t kFirstSegmentMarker = 0xC0;  // the fourth byte of a photo's start
+constexpr std::size_t kLongestPhoto = 16 << 20;  // bytes of JPEG data kept
 
 constexpr TerminalCell kBlank = kClearedCell;
 
@@ -343,8 +356,9 @@ void SerialAttribute(MinitelTerminal& t, uint8_t code) {
     if (!t.mosaic) t.zone_pending |= kPendingLining;
   } else if (code == kInverseOff || code == kInverseOn) {
     if (!t.mosaic) a.inverse = code == kInverseOn;
+  } else if (code == 0x4A || code == 0x4B || code == 0x5E) {
+    t.undrawn |= kUndrawnBackground;  // incrustation and transparent background: not drawn
   }
-  // 0x4A, 0x4B (incrustation) and 0x5E (transparent background) show nothing here.
 }
 
 void Protocol(MinitelTerminal& t) {
@@ -435,7 +449,10 @@ void Csi(MinitelTerminal& t, uint8_t final) {
       t.col = 0;
       break;
     }
-    default: break;  // insert mode (h, l) and the others show nothing here
+    case 0x68:  // h: CSI 4h, insert mode, is not followed
+      if (t.csi_count > 0 && t.csi_parameters[0] == 4) t.undrawn |= kUndrawnInsertMode;
+      break;
+    default: break;  // the others show nothing here
   }
 }
 
@@ -475,6 +492,7 @@ void Control(MinitelTerminal& t, uint8_t byte) {
     case kCr: t.col = 0; break;
     case kFf:
       ClearRows(t.screen, 1, kLastScreenRow);
+      t.screen.photos.clear();
       t.col = 0;
       t.row = 1;
       ResetAttributes(t);
@@ -704,11 +722,127 @@ void SequenceByte(MinitelTerminal& t, uint8_t byte) {
   }
 }
 
-}  // namespace
+// --- photos ---------------------------------------------------------------------
 
-void ResetTerminal(MinitelTerminal& terminal) { terminal = MinitelTerminal{}; }
+// Decodes the photo's data and draws it at its place, clipped to the screen.
+void DrawPhoto(MinitelTerminal& t) {
+  PhotoReader& reader = t.photo;
+  const int x = t.photo_col * kCellWidth;
+  const int y = t.photo_row * kCellHeight;
+  DecodedPhoto decoded;
+  std::string error;
+  if (DecodePhoto(reader.data, kScreenColumns * kCellWidth - x, kScreenRows * kCellHeight - y, decoded, error)) {
+    t.screen.photos.push_back(Photo{x, y, decoded.width, decoded.height, std::move(decoded.grey)});
+  } else {
+    t.undrawn |= kUndrawnPhoto;
+    t.photo_error = error;
+  }
+  reader = PhotoReader{};
+}
 
-void FeedByte(MinitelTerminal& t, uint8_t byte) {
+// Where the walk through the JPEG segments stands.
+enum PhotoStage : uint8_t {
+  kWantPrefix,      // a marker's 0xFF (other bytes are passed by)
+  kWantMarker,      // the marker code
+  kWantLengthHigh,  // the segment's length field
+  kWantLengthLow,
+  kInHeader,        // the segment's bytes
+  kInScan,          // entropy-coded data
+  kInScanPrefix,    // 0xFF in entropy-coded data
+};
+
+// A marker code: the segment it starts. True when it ends the picture.
+bool PhotoMarker(PhotoReader& r, uint8_t code) {
+  r.marker = code;
+  if (code == kEndOfImage) return true;
+  const bool no_length = code == kStartOfImage || code == kTem || (code >= kFirstRestart && code <= kLastRestart);
+  if (code == kMarkerPrefix) {
+    r.stage = kWantMarker;  // a fill byte
+  } else {
+    r.stage = no_length ? kWantPrefix : kWantLengthHigh;
+  }
+  return false;
+}
+
+// One byte of the JPEG data. True when it ends the picture.
+bool PhotoByte(PhotoReader& r, uint8_t byte) {
+  if (r.data.size() < kLongestPhoto) r.data.push_back(static_cast<char>(byte));
+  switch (r.stage) {
+    case kWantPrefix:
+      if (byte == kMarkerPrefix) r.stage = kWantMarker;
+      return false;
+    case kWantMarker: return PhotoMarker(r, byte);
+    case kWantLengthHigh:
+      r.left = static_cast<uint16_t>(byte << 8);
+      r.stage = kWantLengthLow;
+      return false;
+    case kWantLengthLow:
+      r.left = static_cast<uint16_t>(r.left | byte);
+      r.left = r.left >= 2 ? static_cast<uint16_t>(r.left - 2) : 0;  // the length counts its own two bytes
+      r.stage = r.left > 0 ? kInHeader : (r.marker == kStartOfScan ? kInScan : kWantPrefix);
+      return false;
+    case kInHeader:
+      if (--r.left == 0) r.stage = r.marker == kStartOfScan ? kInScan : kWantPrefix;
+      return false;
+    case kInScan:
+      if (byte == kMarkerPrefix) r.stage = kInScanPrefix;
+      return false;
+    case kInScanPrefix:
+      if (byte == 0x00 || (byte >= kFirstRestart && byte <= kLastRestart)) {
+        r.stage = kInScan;  // a stuffed 0xFF or a restart marker: the scan goes on
+        return false;
+      }
+      if (byte == kMarkerPrefix) return false;
+      return PhotoMarker(r, byte);
+  }
+  return false;
+}
+
+void PlayByte(MinitelTerminal& t, uint8_t byte);
+
+// The bytes that might have opened a photo and did not: played as they are,
+// the first without looking for a photo again.
+void ReleaseOpening(MinitelTerminal& t) {
+  PhotoReader& r = t.photo;
+  const uint8_t length = r.opening_length;
+  uint8_t held[4];
+  std::copy(r.opening, r.opening + length, held);
+  r.opening_length = 0;
+  PlayByte(t, held[0]);
+  for (uint8_t i = 1; i < length; ++i) FeedByte(t, held[i]);
+}
+
+// A byte while the start of a photo may be coming: 0xFF 0xD8 0xFF and a
+// marker code 0xC0..0xFE. True when the byte is taken.
+bool PhotoOpening(MinitelTerminal& t, uint8_t byte) {
+  PhotoReader& r = t.photo;
+  if (r.opening_length == 0) {
+    if (byte != kMarkerPrefix || t.state != DecodeState::kText) return false;
+    r.opening[r.opening_length++] = byte;
+    return true;
+  }
+  static constexpr uint8_t kWanted[3] = {kMarkerPrefix, kStartOfImage, kMarkerPrefix};
+  const bool fits = r.opening_length < 3 ? byte == kWanted[r.opening_length]
+                                         : byte >= kFirstSegmentMarker && byte != kMarkerPrefix;
+  if (!fits) {
+    ReleaseOpening(t);
+    FeedByte(t, byte);
+    return true;
+  }
+  r.opening[r.opening_length++] = byte;
+  if (r.opening_length == 4) {
+    r.reading = true;
+    r.data.assign(reinterpret_cast<const char*>(r.opening), 2);  // SOI; the marker is walked through
+    r.opening_length = 0;
+    r.stage = kWantPrefix;
+    PhotoByte(r, kMarkerPrefix);
+    if (PhotoByte(r, byte)) DrawPhoto(t);
+  }
+  return true;
+}
+
+// A byte of videotex, seven bits.
+void PlayByte(MinitelTerminal& t, uint8_t byte) {
   byte &= 0x7F;  // seven data bits; the eighth is parity
   if (byte == kNul) return;  // filler, anywhere
   switch (t.state) {
@@ -735,8 +869,36 @@ void FeedByte(MinitelTerminal& t, uint8_t byte) {
   WriteCode(t, byte, 0);
 }
 
+}  // namespace
+
+void ResetTerminal(MinitelTerminal& terminal) { terminal = MinitelTerminal{}; }
+
+void FeedByte(MinitelTerminal& t, uint8_t byte) {
+  if (t.photo.reading) {
+    if (PhotoByte(t.photo, byte)) DrawPhoto(t);
+    return;
+  }
+  if (PhotoOpening(t, byte)) return;
+  PlayByte(t, byte);
+}
+
 void Feed(MinitelTerminal& terminal, std::string_view bytes) {
   for (char c : bytes) FeedByte(terminal, static_cast<uint8_t>(c));
+}
+
+void EndOfStream(MinitelTerminal& t) {
+  if (t.photo.reading) DrawPhoto(t);
+  if (t.photo.opening_length > 0) ReleaseOpening(t);
+}
+
+std::vector<std::string> UndrawnCodes(const MinitelTerminal& t) {
+  std::vector<std::string> lines;
+  if (t.undrawn & kUndrawnPhoto) lines.push_back("a photo whose JPEG data cannot be decoded (" + t.photo_error + ")");
+  if (t.undrawn & kUndrawnInsertMode) lines.push_back("the insert mode (CSI 4h)");
+  if (t.undrawn & kUndrawnBackground) {
+    lines.push_back("incrustation or transparent background (ESC 0x4A, 0x4B, 0x5E)");
+  }
+  return lines;
 }
 
 }  // namespace miralux::viewer

@@ -38,11 +38,16 @@
 //   a positioning, its code read in the set in force when REP comes;
 // - the bytes after the transparency prefix (PRO2 0x66 n) pass by unread;
 //   CSI insert mode (4h) is not followed; flashing characters are kept as
-//   flashing, for the drawing to show lit.
+//   flashing, for the drawing to show lit;
+// - a photo (JPEG data, from 0xFF 0xD8 0xFF and a marker to 0xFF 0xD9) is
+//   drawn in greys at the cell named by the last US (row 0x40 + r, column
+//   0x40 + c; row 1, column 0 after FF or RS), over the cells, until FF.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/minitel_screen.h"
 
@@ -91,6 +96,24 @@ struct WrittenCharacter {
   bool valid = false;
 };
 
+// Codes the viewer reads but does not draw.
+inline constexpr uint8_t kUndrawnPhoto = 1;        // a photo whose JPEG data it cannot decode
+inline constexpr uint8_t kUndrawnInsertMode = 2;   // CSI 4h, insert mode
+inline constexpr uint8_t kUndrawnBackground = 4;   // incrustation and transparent background (ESC 0x4A, 0x4B, 0x5E)
+
+// The JPEG data of a photo as it arrives: it starts with the bytes 0xFF 0xD8
+// 0xFF and a marker code, and ends with the end-of-image marker (0xFF 0xD9)
+// or with the stream.
+struct PhotoReader {
+  uint8_t opening[4] = {};   // bytes that may start a photo, held back until told
+  uint8_t opening_length = 0;
+  bool reading = false;      // inside the JPEG data
+  std::string data;          // the JPEG data so far
+  uint8_t stage = 0;         // where the segment walk stands
+  uint8_t marker = 0;        // the segment's marker code
+  uint16_t left = 0;         // bytes of the segment's header still to come
+};
+
 struct MinitelTerminal {
   MinitelScreen screen;
   int col = 0;  // cursor, 0..39
@@ -124,6 +147,10 @@ struct MinitelTerminal {
   uint8_t csi_count = 0;        // parameters started
   uint8_t accent = 0;           // diacritic waiting for its letter
 
+  PhotoReader photo;
+  uint8_t undrawn = 0;      // kUndrawn* bits: what the page holds that is not drawn
+  std::string photo_error;  // why the last photo that failed could not be decoded
+
   // DRCS loading.
   int drcs_set = -1;            // set named by the last header: 0 G'0, 1 G'1, -1 none
   int drcs_code = 0;            // code of the character being defined
@@ -136,9 +163,17 @@ struct MinitelTerminal {
 // column 0, page mode, the standard sets designated.
 void ResetTerminal(MinitelTerminal& terminal);
 
-// Plays one byte (seven bits: the parity bit is dropped).
+// Plays one byte (seven bits: the parity bit is dropped), except inside the
+// JPEG data of a photo, which takes all eight.
 void FeedByte(MinitelTerminal& terminal, uint8_t byte);
 
 void Feed(MinitelTerminal& terminal, std::string_view bytes);
+
+// The stream has ended: a photo whose data stopped short is drawn from what
+// came, and bytes held back are played.
+void EndOfStream(MinitelTerminal& terminal);
+
+// What the page held that the screen does not show, one line each.
+std::vector<std::string> UndrawnCodes(const MinitelTerminal& terminal);
 
 }  // namespace miralux::viewer

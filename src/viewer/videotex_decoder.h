@@ -6,14 +6,17 @@
 // which change nothing on the screen.
 //
 // It follows a Minitel 1B wherever terminals differ, and a Minitel 2 for what
-// a 1B lacks (the downloadable sets). The rules it plays by (the first and
-// the third as a 1B's own firmware behaves):
+// a 1B lacks (the downloadable sets). The rules it plays by, as a 1B's own
+// firmware behaves:
 // - a character that ends a row moves the cursor at once to the next row (two
 //   rows for a double-height character): in roll mode the screen scrolls
 //   once, or twice for a double-height character ending row 24 (once when it
 //   ends row 23); in page mode the cursor goes to row 1, or to row 2 after a
 //   double-height character ending row 23 or 24;
-// - rows 0 and 1 have no double height (the character shows normal height);
+// - rows 0 and 1 have no double height: a double-height or double-size
+//   character shows normal size there; a double-width character in the last
+//   column is not shown at all; the last four columns of the status row
+//   belong to the terminal, and nothing sent there shows;
 // - SO and SI put the size back to normal and switch inverse and lining off,
 //   so mosaics never show double size and text after SI is normal size until
 //   a size attribute comes again; size and inverse codes do nothing to
@@ -23,19 +26,29 @@
 //   opens a zone, which holds for the characters to its right up to the next
 //   delimiter. In mosaic mode background and separation are serial and only
 //   masking is a zone attribute; a mosaic character also sets the background
-//   of the text after it (and no underline);
+//   of the text after it (and no underline). The delimiter itself is not
+//   underlined. SI drops a background code still waiting for its delimiter;
 // - cleared cells (FF, a row scrolled in, CSI erasures, power-up) are mosaic
 //   spaces on black, which end a zone as any mosaic does;
 // - US and RS reset the attributes (text, white on black, normal size,
 //   steady, no lining or inverse) but keep the masking and the designations.
 //   A US into row 0 from another row remembers where the cursor was and the
 //   attributes, which the LF that leaves row 0 brings back, and designates
-//   the standard sets (a US within row 0 does not). FF clears rows 1..24 and
-//   homes the cursor with the attributes reset;
+//   the standard sets (a US within row 0 does not). US and two digits name a
+//   row in decimal, at column 0; a row out of range, or a second byte that is
+//   no digit, makes the sequence change nothing. FF clears rows 1..24 and
+//   homes the cursor with the attributes reset; CSI L and M leave the cursor
+//   at column 0;
 // - CAN writes spaces from the cursor to the end of the row, in the set and
-//   attributes in force (normal size), as if they were sent, and leaves the
-//   cursor where it was; REP repeats the last character received, even after
-//   a positioning, its code read in the set in force when REP comes;
+//   attributes in force (normal size; none of them a delimiter), and leaves
+//   the cursor where it was; REP repeats the last character received, even
+//   after a positioning, its code read in the set in force when REP comes,
+//   and REP with a byte below 0x40 repeats nothing (the byte is read as it
+//   is);
+// - ESC, a byte 0x20..0x2F and a final byte are one sequence; SS3 and SEP
+//   take the byte after them (a control there acts as usual); SS2 brings one
+//   G2 character, or one of the five diacritics, which waits for its
+//   character;
 // - the bytes after the transparency prefix (PRO2 0x66 n) pass by unread;
 //   CSI insert mode (4h) is not followed; flashing characters are kept as
 //   flashing, for the drawing to show lit;

@@ -84,7 +84,7 @@ bool DecodePhoto(std::string_view data, int max_width, int max_height, DecodedPh
                            static_cast<unsigned long>(data.size()));
   jpeg_destroy_decompress(&job.info);
   if (!done) {
-    error = job.too_large ? "a JPEG picture larger than 4096 x 4096 pixels" : job.errors.message;
+    error = job.too_large ? "a JPEG picture of more than 2048 x 2048 pixels" : job.errors.message;
     photo = DecodedPhoto{};
     return false;
   }

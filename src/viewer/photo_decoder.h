@@ -18,7 +18,7 @@ struct DecodedPhoto {
 
 // The largest picture decoded, in pixels: beyond it the data is refused
 // before anything is allocated for it.
-inline constexpr int64_t kLargestPhotoPixels = int64_t{4096} * 4096;
+inline constexpr int64_t kLargestPhotoPixels = int64_t{2048} * 2048;
 
 // Decodes `data` in greys, keeping its top left `max_width` x `max_height`
 // pixels. False with the decoder's reason in `error` when the data is no

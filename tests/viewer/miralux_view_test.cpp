@@ -385,6 +385,14 @@ TEST(MiraluxView, APhotoGoesWhereItsUsPutsItAndCodesNotDrawnAreTold) {
             "miralux-view: not drawn: a photo whose JPEG data cannot be decoded (JPEG datastream contains no image)\n"
             "miralux-view: not drawn: the insert mode (CSI 4h)\n");
   EXPECT_EQ(PlainRows(bad.out).at(1).substr(0, 2), "D ");
+
+  // A picture too large to be a photo is refused before it is decoded.
+  testing::ShellOutput("convert -size 2049x2048 xc:gray -colorspace Gray -quality 5 " + dir.File("LARGE.JPG"), &status);
+  ASSERT_EQ(status, 0);
+  dir.Write("LARGE.VDT", C({0x0C}) + dir.Read("LARGE.JPG"));
+  EXPECT_EQ(testing::RunMiralux({"LARGE.VDT"}, options).err,
+            "miralux-view: not drawn: a photo whose JPEG data cannot be decoded (a JPEG picture of more than "
+            "2048 x 2048 pixels)\n");
 }
 
 }  // namespace

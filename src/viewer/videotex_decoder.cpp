@@ -28,7 +28,6 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kRs = 0x1E;    // home: row 1, column 0, attributes reset
 constexpr uint8_t kUs = 0x1F;    // US row column (0x40 + row, 0x41 + column)
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kDel = 0x7F;
 
 // After ESC.
 constexpr uint8_t kDesignateG0 = 0x28;   // ESC 0x28 0x40 standard, ESC 0x28 0x20 0x42 G'0

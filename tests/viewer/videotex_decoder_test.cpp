@@ -418,6 +418,30 @@ TEST(VideotexDecoder, TheShapesAreTheTerminalsAndDoubleSizeEnlargesThem) {
   EXPECT_NE(a, CellBitmap{});
 }
 
+TEST(VideotexDecoder, JpegDataIsReadToItsEndAndNothingElseIsTakenForIt) {
+  RunCases({
+      // A comment segment holding 0xFF 0xD9 is passed by whole: the picture
+      // ends at the marker after it, and A is text again. (The data holds
+      // no picture: nothing is drawn.)
+      {"a photo's segments", C({0x0C, 0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xD9}) + "A",
+       {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      // 0xFF 0xD8 and no marker after it: DEL (the full block) and X, as
+      // seven bits; then DEL and A.
+      {"not a photo", C({0x0C, 0xFF, 0xD8, 0x41, 0xFF}) + "A",
+       {{.col = 0, .row = 1, .code = 0x7F}, {.col = 1, .row = 1, .code = 'X'}, {.col = 2, .row = 1, .code = 'A'},
+        {.col = 3, .row = 1, .code = 0x7F}, {.col = 4, .row = 1, .code = 'A'}},
+       std::pair{5, 1}},
+  });
+  auto t = std::make_unique<MinitelTerminal>();
+  Feed(*t, C({0x0C, 0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xD9}));
+  EXPECT_TRUE(t->screen.photos.empty());
+  EXPECT_EQ(t->undrawn, kUndrawnPhoto);
+  // Bytes that might start a photo and are the end of the stream are played.
+  Feed(*t, C({0xFF}));
+  EndOfStream(*t);
+  EXPECT_EQ(ShowCell(t->screen, 0, 1).cell.code, 0x7F);
+}
+
 // ---------------------------------------------------------------------------
 // DRCS
 

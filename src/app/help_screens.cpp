@@ -140,6 +140,8 @@ void ShowFullHelp() {
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...",
       "",
+      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)",
+      "",
       kWait,
   });
 }

@@ -128,6 +128,9 @@ const std::string kFullHelp = Join({
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées\n",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...\n",
       "\n",
+      // Beyond the system's options, a line of its own.
+      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)\n",
+      "\n",
       kWait,
 });
 

@@ -115,14 +115,25 @@ GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
   return {fg, bg};
 }
 
+int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight) {
+  const int lit = LitPixels(shape);
+  const bool two = lit != 0 && lit != kCellPixels;
+  int cost = 2 * weight * ((two && greys.foreground != in_force.foreground) + (greys.background != in_force.background));
+  for (int i = 0; i < kCellPixels; ++i) {
+    const bool foreground = two && IsLit(shape, i);
+    cost += std::abs(2 * cell[static_cast<std::size_t>(i)] -
+                     kTerminalGreysTwice[foreground ? greys.foreground : greys.background]);
+  }
+  return cost;
+}
+
 int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys) {
   const int lit = LitPixels(shape);
+  const bool two = lit != 0 && lit != kCellPixels;  // otherwise all in the background grey
   int sum = 0;
   for (int i = 0; i < kCellPixels; ++i) {
-    // A shape with every pixel lit (or none) is drawn as its background.
-    const bool foreground = lit != kCellPixels && IsLit(shape, i);
-    const int drawn = kTerminalGreysTwice[foreground ? greys.foreground : greys.background];
-    sum += 2 * cell[static_cast<std::size_t>(i)] - drawn;
+    const bool foreground = two && IsLit(shape, i);
+    sum += 2 * cell[static_cast<std::size_t>(i)] - kTerminalGreysTwice[foreground ? greys.foreground : greys.background];
   }
   return sum;
 }

@@ -1,8 +1,34 @@
 #include "drcs/grey_choice.h"
 
+#include "drcs/candidate_lists.h"
 #include "drcs/character_choice.h"
+#include "drcs/near_match.h"
 
 namespace miralux {
+namespace {
+
+// The shape a choice draws: a set 1 character's own, or none (a uniform cell).
+Bitmap ShapeOf(const DrcsState& state) {
+  if (state.choice.kind != ChoiceKind::DrcsG1) return Bitmap{};
+  return PatternOf(state.patterns, 1, state.choice.number);
+}
+
+// A cell no character has the shape of: the nearest candidate, when the
+// error it adds (its greys fitted to its own shape) is worth less than a
+// new character's definition. On false the choice is back to its start.
+bool NearIsEnough(Settings& settings, DrcsState& state, const GreySplit& split, GreyPair in_force) {
+  state.forced_near = true;  // the best candidate, whatever its score
+  NearMatch(settings, state);
+  state.forced_near = false;
+  const Bitmap shape = ShapeOf(state);
+  const int near = DrawnCostTwice(state.grey_cell, shape, FitGreys(state.grey_cell, shape, in_force), in_force);
+  const int own = DrawnCostTwice(state.grey_cell, split.lit, split.greys, in_force);
+  if (near - own <= 2 * kDefinitionWeight) return true;
+  state.choice = CellChoice{};
+  return false;
+}
+
+}  // namespace
 
 bool ChooseGreyCell(Settings& settings, const Sampling& sampling, DrcsState& state, GreyPair in_force) {
   state.grey_cell = BuildGreyCell(sampling, settings, state.column, state.grey_carry);
@@ -10,13 +36,15 @@ bool ChooseGreyCell(Settings& settings, const Sampling& sampling, DrcsState& sta
   state.cell.bits = split.lit;
   state.cell.lit = split.lit_count;
   PrepareCellChoice(settings, state);
-  if (!ChooseCharacter(settings, state)) return false;
+  const bool chosen = split.lit_count != 0 && settings.OD != 0 &&
+                      (FindExact(settings, state, DrcsCandidates(state, 1)) ||
+                       (settings.OP != 0 && !state.forced_near && NearIsEnough(settings, state, split, in_force)));
+  if (!chosen && !ChooseCharacter(settings, state)) return false;
 
   // The shape the cell is drawn with: the character's own (a near one differs
   // from the split; an inverse one is its complement, which the greys fitted
   // to it take care of), or none for a uniform cell.
-  Bitmap shape{};
-  if (state.choice.kind == ChoiceKind::DrcsG1) shape = PatternOf(state.patterns, 1, state.choice.number);
+  const Bitmap shape = ShapeOf(state);
   state.grey_colours = FitGreys(state.grey_cell, shape, in_force);
 
   // What the cell's own split could not avoid (greys the terminal lacks) is

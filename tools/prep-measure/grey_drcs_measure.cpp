@@ -46,11 +46,36 @@ std::string FileBytes(const std::string& path) {
   return bytes.str();
 }
 
-// Every pixel of the window (320 x 240) of a page as the decoder draws it.
-std::vector<double> PagePixels(const std::string& page, const prep::PrepWindow& window) {
+viewer::MinitelTerminal Played(const std::string& page) {
   viewer::MinitelTerminal terminal;
   viewer::ResetTerminal(terminal);
   viewer::Feed(terminal, page);
+  return terminal;
+}
+
+// Of the cells drawn with a set 1 character, those a character of the text
+// set (G'0) could draw as well: there the background is the zone's, that of
+// the cell to the left, so one of the cell's two greys must be it (the
+// other then the foreground, in inverse video where the greys swap).
+double TextSetShare(const viewer::MinitelTerminal& terminal, const prep::PrepWindow& window) {
+  int drcs = 0, possible = 0;
+  for (int row = window.row; row < window.row + window.height; ++row) {
+    for (int column = window.column; column < window.column + window.width; ++column) {
+      const viewer::TerminalCell& cell = terminal.screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      if (cell.set != viewer::CharacterSet::kDrcsG1 || cell.code == 0x20) continue;
+      ++drcs;
+      const viewer::Colour left =
+          column == 0 ? viewer::Colour::kBlack
+                      : terminal.screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)].background;
+      possible += left == cell.background || left == cell.foreground;
+    }
+  }
+  return drcs == 0 ? 0.0 : static_cast<double>(possible) / drcs;
+}
+
+// Every pixel of the window (320 x 240) of a page as the decoder draws it.
+std::vector<double> PagePixels(const std::string& page, const prep::PrepWindow& window) {
+  const viewer::MinitelTerminal terminal = Played(page);
   const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
   const int width = window.width * kCellWidth;
   const int height = window.height * kCellHeight;
@@ -116,6 +141,7 @@ struct Row {
   double limit = 0, grey = 0, mosaic = 0, drcs = 0;
   std::size_t grey_bytes = 0, drcs_bytes = 0;
   double exact_share = 0;
+  double text_set_share = 0;
 };
 
 }  // namespace
@@ -171,6 +197,7 @@ int MeasureGreyDrcs(const GreyDrcsRun& run, const std::vector<std::string>& pict
     int exact = 0;
     for (std::size_t i = 0; i < limit.size(); ++i) exact += grey[i] <= limit[i] + 1e-6;
     r.exact_share = static_cast<double>(exact) / static_cast<double>(limit.size());
+    r.text_set_share = TextSetShare(Played(grey_page), window);
 
     const std::string name = fs::path(picture).filename();
     const double byte_ratio = double(r.grey_bytes) / double(r.drcs_bytes);
@@ -190,12 +217,16 @@ int MeasureGreyDrcs(const GreyDrcsRun& run, const std::vector<std::string>& pict
     mean.mosaic += r.mosaic / n;
     mean.drcs += r.drcs / n;
     mean.exact_share += r.exact_share / n;
+    mean.text_set_share += r.text_set_share / n;
     mean.grey_bytes += r.grey_bytes;
     mean.drcs_bytes += r.drcs_bytes;
   }
   std::printf("%-16s %7.2f %7.2f %7.3f %7.2f %6.2f %8zu %8zu %6.3f %5.1f%%\n", "mean (total)", mean.limit,
               mean.grey, mean.grey / mean.limit, mean.mosaic, mean.drcs, mean.grey_bytes, mean.drcs_bytes,
               double(mean.grey_bytes) / double(mean.drcs_bytes), 100.0 * mean.exact_share);
+  std::printf("Of the cells drawn with a set 1 character, %.1f %% have a grey equal to the background of\n"
+              "the cell to their left, which a text-set (G'0) character could also draw.\n",
+              100.0 * mean.text_set_share);
   std::printf("%s\n", met ? "DRCS in greys: aims met" : "DRCS in greys: aims NOT met (*)");
   return met ? 0 : 1;
 }

@@ -36,9 +36,10 @@ bool ChooseGreyCell(Settings& settings, const Sampling& sampling, DrcsState& sta
   state.cell.bits = split.lit;
   state.cell.lit = split.lit_count;
   PrepareCellChoice(settings, state);
-  const bool chosen = split.lit_count != 0 && settings.OD != 0 &&
-                      (FindExact(settings, state, DrcsCandidates(state, 1)) ||
-                       (settings.OP != 0 && !state.forced_near && NearIsEnough(settings, state, split, in_force)));
+  const bool chosen =
+      split.lit_count != 0 &&
+      ((settings.OD != 0 && FindExact(settings, state, DrcsCandidates(state, 1))) ||
+       (settings.OP != 0 && !state.forced_near && NearIsEnough(settings, state, split, in_force)));
   if (!chosen && !ChooseCharacter(settings, state)) return false;
 
   // The shape the cell is drawn with: the character's own (a near one differs

@@ -65,13 +65,15 @@ GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight =
 GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
                   int weight = kGreyChangeWeight);
 
-// Weight of a new character against the grey error: a near character that
-// adds less error than this is taken instead. A definition is about a dozen
-// bytes, but a character, once defined, serves later cells too: on the
-// companion's test pictures 600 gives the least error (against 0, 576, 750,
-// 900, 1152 and 2000) and the pages 0.57 times the bytes of the lit/unlit
-// DRCS pages; twice as much halves the bytes again for 0.9 more error.
-inline constexpr int kDefinitionWeight = 450;
+// Weight of a new character against the grey error once the sets are full
+// (it grows from 0 with the characters used): a near character that adds
+// less error than this is taken instead. A definition is about a dozen
+// bytes, and a character once defined serves later cells too. On the
+// companion's test pictures, 900 rising from 0 gave the pages of least
+// error that beat the mosaic pages (against flat weights of 0 to 2000, and
+// 1800 rising); flat weights were stingy with the characters of pictures
+// that need few, and spent those of pictures that need many too early.
+inline constexpr int kDefinitionWeight = 900;
 
 // Twice the error of drawing the cell as `shape` in `greys`, plus twice
 // `weight` for each of them that differs from the colour in force (the

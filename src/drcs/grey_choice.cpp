@@ -13,6 +13,15 @@ Bitmap ShapeOf(const DrcsState& state) {
   return PatternOf(state.patterns, 1, state.choice.number);
 }
 
+// What a new character is worth against the grey error: nothing while the
+// sets are empty, kDefinitionWeight once they are full, in proportion to the
+// characters used between.
+int64_t DefinitionWeight(const DrcsState& state) {
+  const int used = state.sets[0].used + state.sets[1].used;
+  const int all = used + state.remaining_chars;
+  return all == 0 ? kDefinitionWeight : int64_t{kDefinitionWeight} * used / all;
+}
+
 // A cell no character has the shape of: the nearest candidate, when the
 // error it adds (its greys fitted to its own shape) is worth less than a
 // new character's definition. On false the choice is back to its start.
@@ -23,7 +32,7 @@ bool NearIsEnough(Settings& settings, DrcsState& state, const GreySplit& split, 
   const Bitmap shape = ShapeOf(state);
   const int near = DrawnCostTwice(state.grey_cell, shape, FitGreys(state.grey_cell, shape, in_force), in_force);
   const int own = DrawnCostTwice(state.grey_cell, split.lit, split.greys, in_force);
-  if (near - own <= 2 * kDefinitionWeight) return true;
+  if (near - own <= 2 * DefinitionWeight(state)) return true;
   state.choice = CellChoice{};
   return false;
 }

@@ -5,7 +5,19 @@
 // grey error, a colour that differs from the one in force counting against
 // the bytes it costs; once the character is chosen (it may be a near one, or
 // the inverse of one), its own shape gets the greys that suit it; the
-// error left is carried on to the neighbouring cells.
+// error a near shape adds is carried on to the neighbouring cells.
+//
+// Why set 1 alone: in the text set (G'0) the background is a zone
+// attribute, the background of the cell to the left (a mosaic gives its
+// own), changed only by a delimiter, a space that takes a cell. A G'0
+// character serves a cell only where one of its two greys is that
+// background (in inverse video for the lit pixels), and every change
+// between the sets costs SI or SO, every change of video two bytes. Set 1
+// takes any two greys for the price of their colour codes. On photographs
+// about 84 % of the cells drawn from set 1 would qualify for G'0, but the
+// pages gain less than they would pay: halving set 1 to
+// 47 characters raises the shape error of a photograph (coffee) from 72 to
+// 87 per mille for 20 % fewer bytes, and its page uses 92 of the 94.
 #pragma once
 
 #include <array>

@@ -14,10 +14,12 @@
 // background (in inverse video for the lit pixels), and every change
 // between the sets costs SI or SO, every change of video two bytes. Set 1
 // takes any two greys for the price of their colour codes. On photographs
-// about 84 % of the cells drawn from set 1 would qualify for G'0, but the
-// pages gain less than they would pay: halving set 1 to
-// 47 characters raises the shape error of a photograph (coffee) from 72 to
-// 87 per mille for 20 % fewer bytes, and its page uses 92 of the 94.
+// about 84 % of the cells drawn from set 1 would qualify for G'0, so the
+// second set could about double the characters; how much that would gain
+// is the gain of characters: halving set 1 to 47 raises the shape error of
+// a photograph (coffee) from 72 to 87 per mille for 20 % fewer bytes (its
+// page uses 92 of the 94). Each further character costs its definition,
+// and G'0 cells their SI, SO and video changes on top.
 #pragma once
 
 #include <array>

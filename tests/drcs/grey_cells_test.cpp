@@ -1,6 +1,7 @@
 // Cells in greys, worked by hand: the two greys and the split chosen
 // together with the colours in force, the greys fitted to a given shape,
-// the error left, and its spreading to the neighbouring cells.
+// the error left, and its spreading to the neighbouring cells; the pixels
+// of a cell from the sample rows.
 #include "drcs/grey_cells.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,44 @@ TEST(GreyError, TheResidualAndItsSpreadToTheNeighbours) {
   NextGreyRow(carry);
   EXPECT_EQ(carry.row, (std::vector<int32_t>{0, 33, 55}));
   EXPECT_EQ(carry.next, (std::vector<int32_t>{0, 0, 0}));
+}
+
+TEST(BuildGreyCell, SamplesRepeatedAsRdSaysWithTheCarriedErrorHeldInRange) {
+  // Two cells across; samples numbered so that each pixel shows its source.
+  Settings settings;
+  Sampling sampling;
+  sampling.target_width = 16;
+  AllocateSampleRows(sampling, 11);
+  for (int r = 0; r < 11; ++r) {
+    for (int i = 0; i < 16; ++i) sampling.sample_rows[r][i] = static_cast<uint8_t>(r * 16 + i);
+  }
+  GreyCarry carry;
+  StartGreyCarry(carry, 2);
+  // RD 8,10: every pixel its own sample; the second cell starts at sample 8.
+  CellGreys cell = BuildGreyCell(sampling, settings, 1, carry);
+  EXPECT_EQ(cell[0], 8);
+  EXPECT_EQ(cell[7], 15);
+  EXPECT_EQ(cell[79], 9 * 16 + 15);
+
+  // RD 4,5: a sample is 2 x 2 pixels; cell 1 starts at sample 4.
+  settings.RD = {4, 5};
+  cell = BuildGreyCell(sampling, settings, 1, carry);
+  EXPECT_EQ(cell[0], 4);
+  EXPECT_EQ(cell[1], 4);
+  EXPECT_EQ(cell[2], 5);
+  EXPECT_EQ(cell[8], 4);   // row 1 repeats row 0
+  EXPECT_EQ(cell[16], 20);  // row 2: sample row 2
+  EXPECT_EQ(cell[79], 4 * 16 + 7);
+
+  // The carried error (1/256 of a grey) is added, and held within 0..255.
+  settings.RD = {8, 10};
+  carry.row = {-10 * 256, 200 * 256};
+  cell = BuildGreyCell(sampling, settings, 0, carry);
+  EXPECT_EQ(cell[0], 0);    // 0 - 10
+  EXPECT_EQ(cell[79], 141);  // 9 x 16 + 7 - 10
+  cell = BuildGreyCell(sampling, settings, 1, carry);
+  EXPECT_EQ(cell[0], 208);
+  EXPECT_EQ(cell[79], 255);  // 159 + 200
 }
 
 }  // namespace

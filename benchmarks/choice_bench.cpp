@@ -3,7 +3,8 @@
 // photograph (samples/coffee.pcx, quantised by the DRCS cell quantisation),
 // with OPP off and on, with the default sets and with no character at all
 // (every cell then takes its nearest candidate: the whole candidate scan).
-// Then the whole DRCS conversion of the sample picture with OPP off and on.
+// Then the whole DRCS conversion of the sample picture with OPP off and on,
+// lit and unlit or in greys (DG).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,7 +26,7 @@ using namespace miralux;
 
 const std::string kSample = std::string(MIRALUX_SAMPLES) + "/coffee.pcx";
 
-Settings DrcsSettings(uint8_t opp, uint8_t characters) {
+Settings DrcsSettings(uint8_t opp, uint8_t characters, uint8_t greys = 0) {
   Settings settings;
   SetStartValues(settings);
   settings.mode = ConversionMode::Drcs;
@@ -33,6 +34,7 @@ Settings DrcsSettings(uint8_t opp, uint8_t characters) {
   settings.OPP = opp;
   settings.G0.count = characters;
   settings.G1.count = characters;
+  settings.DG = greys;
   return settings;
 }
 
@@ -115,9 +117,10 @@ BENCHMARK(BM_ChooseCharacterPage)
 // The whole page as a run converts it, no link, T on (nothing saved).
 void BM_ConvertDrcsSample(benchmark::State& bench) {
   const auto opp = static_cast<uint8_t>(bench.range(0));
+  const auto greys = static_cast<uint8_t>(bench.range(1));
   platform::ConsoleCapture console;
   for (auto _ : bench) {
-    Settings settings = DrcsSettings(opp, 94);
+    Settings settings = DrcsSettings(opp, 94, greys);
     settings.T = 1;
     PcxReader reader;
     if (!OpenPcx(settings.PcxName, reader)) {
@@ -137,7 +140,15 @@ void BM_ConvertDrcsSample(benchmark::State& bench) {
     console.Clear();
   }
 }
-BENCHMARK(BM_ConvertDrcsSample)->ArgName("OPP")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// DG 1: the page in greys (each cell's two greys and split, its character
+// from set 1), after the same decoding.
+BENCHMARK(BM_ConvertDrcsSample)
+    ->ArgNames({"OPP", "DG"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

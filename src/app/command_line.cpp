@@ -275,6 +275,9 @@ void ApplyOption(std::string_view key, OptionKind kind, bool on, std::string_vie
     case OptionKind::Switch:
       if (IsModeOption(option)) {
         SetMode(option, on, settings);
+      } else if (option == kOptDG) {
+        settings.DG = on ? 1 : 0;
+        if (on) settings.mode = ConversionMode::Drcs;  // the greys are a way of drawing DRCS
       } else {
         *SwitchField(option, settings) = on ? 1 : 0;
       }

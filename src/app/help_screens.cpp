@@ -144,6 +144,8 @@ void ShowFullHelp() {
       "--help -h  comme /?                   | --version  version de MIRALUX",
       "--    fin des options (les arguments suivants sont des noms)",
       "",
+      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)",
+      "",
       kWait,
   });
 }

@@ -22,6 +22,8 @@ enum OptionNumber : uint16_t {
   kOptOPM, kOptOPX, kOptPCX, kOptGT, kOptGTP, kOptGC, kOptGCP, kOptSIL, kOptOPV, kOptM0,
   kOptVD, kOptENV, kOptOPP, kOptOPR, kOptRL, kOpt7B, kOpt8B, kOptXB, kOptPAR, kOptJ,
   kOptJJ, kOptJV, kOptJQ, kOptJEX, kOptJPA, kOptPZ, kOptJM, kOptJFF, kOptJCP,
+  // Beyond the 69: DRCS in greys.
+  kOptDG,
 };
 
 struct OptionEntry {
@@ -34,7 +36,7 @@ constexpr OptionKind kS = OptionKind::Switch;
 constexpr OptionKind kV = OptionKind::Value;
 
 // Searched in this order; entry i has option number i + 1.
-constexpr std::array<OptionEntry, 69> kOptionTable = {{
+constexpr std::array<OptionEntry, 70> kOptionTable = {{
     {"V", kS},   {"V0", kS},  {"R", kS},   {"MM", kS},  {"P", kV},    {"M", kV},
     {"L", kV},   {"C", kV},   {"SV", kV},  {"EX", kV},  {"OG", kS},   {"T", kS},
     {"D", kS},   {"TT", kV},  {"RD", kV},  {"CT", kV},  {"CF", kV},   {"OD", kS},
@@ -47,6 +49,7 @@ constexpr std::array<OptionEntry, 69> kOptionTable = {{
     {"RL", kV},  {"7B", kF},  {"8B", kF},  {"XB", kF},  {"PAR", kV},  {"J", kS},
     {"JJ", kS},  {"JV", kS},  {"JQ", kV},  {"JEX", kV}, {"JPA", kV},  {"PZ", kS},
     {"JM", kS},  {"JFF", kS}, {"JCP", kV},
+    {"DG", kS},
 }};
 
 // The option number of a keyword (upper case), 0 when there is none.

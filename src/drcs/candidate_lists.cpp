@@ -15,8 +15,11 @@ constexpr std::array<uint8_t, 1> kFullCount{kCellPixels};
 CandidateList DrcsCandidates(const DrcsState& state, int set) {
   const DrcsSet& s = state.sets[static_cast<std::size_t>(set)];
   const bool g0 = set == 0;
+  // In greys a set 1 character also draws its complement: its two greys
+  // swap (the mosaic set has no inverse video).
+  const CellAttributes set1 = state.grey_cells ? kDrcs | kMosaic | kInverse : kDrcs | kMosaic;
   return {&PatternOf(state.patterns, set, 1), s.lit_counts.data(), s.used,
-          static_cast<CellAttributes>(g0 ? kDrcs | kInverse : kDrcs | kMosaic),
+          static_cast<CellAttributes>(g0 ? kDrcs | kInverse : set1),
           g0 ? ChoiceKind::DrcsG0 : ChoiceKind::DrcsG1, 0};
 }
 

@@ -29,6 +29,7 @@ struct CandidateList {
 //                                       attributes        kind
 // DRCS set 0 (used characters)          DRCS + inverse    DrcsG0
 // DRCS set 1 (used characters)          DRCS + mosaic     DrcsG1
+//   (in greys, DG: + inverse, drawn with its two greys swapped)
 // contiguous mosaics (96)               mosaic            MosaicChar
 // separated mosaics (96)                mosaic + lining   SeparatedChar
 // G0 characters 0x21..0x7E (94, base 1) inverse           G0Char

@@ -23,10 +23,30 @@ bool BlankNeedsNothing(const Settings& settings, CellAttributes a) {
 
 void CountStandard(DrcsState& state) { ++state.stats.standard_count; }
 
+// A cell in greys: a set 1 character in its two greys (the inverse bit of
+// the choice was taken into the greys when they were fitted to the shape),
+// or a uniform cell as the space on its grey, which with OV costs nothing
+// where the screen is black anyway.
+CellWrite ResolveGreyCellWrite(const Settings& settings, DrcsState& state) {
+  const CellChoice& choice = state.choice;
+  const GreyPair greys = state.grey_colours;
+  CellWrite out;
+  out.word = static_cast<CellAttributes>(kMosaic | kDrcs | kSteady | greys.background << kBackgroundShift |
+                                         greys.foreground << kForegroundShift);
+  if (choice.kind == ChoiceKind::DrcsG1 && greys.foreground != greys.background) {
+    out.code = static_cast<uint8_t>(choice.number + state.sets[1].first + kDrcsCodeOffset);
+  } else {
+    out.code = settings.OV != 0 && greys.background == kBlack ? kNothingToWrite : videotex_code::kSpace;
+  }
+  state.stats.matched_pixels += choice.quality;
+  return out;
+}
+
 }  // namespace
 
 CellWrite ResolveCellWrite(const Settings& settings, DrcsState& state, const PendingRun& run) {
   CellChoice& choice = state.choice;
+  if (state.grey_cells) return ResolveGreyCellWrite(settings, state);
   const bool blank_or_full = choice.kind == ChoiceKind::Blank || choice.kind == ChoiceKind::Full;
   if (blank_or_full && run.count > 0) {
     // The same look in the run's set and video: an unlit cell is a full one

@@ -6,6 +6,7 @@
 #include "drcs/character_choice.h"
 #include "drcs/download_codes.h"
 #include "drcs/glyph_tables.h"
+#include "drcs/grey_choice.h"
 #include "drcs/quantisation.h"
 #include "link/display_time.h"
 #include "link/serial_driver.h"
@@ -101,6 +102,11 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
   } else if (settings.MT.method == 2 && !settings.M0.empty()) {
     WriteLive(conversion, MessageRow(settings));
   }
+  // In greys the choice draws on set 1 alone: no standard character, whose
+  // colours the text set's zones or the standard set's designation would
+  // constrain. Its own copy of the settings keeps OP switched on by OPX.
+  Settings grey_choice = settings;
+  grey_choice.ODM = 0;
   uint8_t rows_since_download = 0;
   int row_offset = 0;
   platform::ConsoleWrite(kRowLabel);
@@ -116,8 +122,8 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
     DownloadBatchIfDue(conversion, settings, state, rows_since_download);
 
     const bool first_row = sampling.decoded_rows == 0;
-    FillRowLines(reader, sampling, settings);
-    QuantiseRows(sampling, settings, first_row);
+    FillRowLines(reader, sampling, settings, state.grey_cells ? kFullLuminance : kSixBitLuminance);
+    if (!state.grey_cells) QuantiseRows(sampling, settings, first_row);
 
     int32_t deadline = 0;
     for (int c = 0; c < settings.M.width; ++c) {
@@ -126,11 +132,17 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
         deadline = ReadTicks() + kSpinnerTicks;
       }
       state.column = static_cast<uint8_t>(c);
-      BuildCell(sampling, settings, state);
-      PrepareCellChoice(settings, state);
-      if (!ChooseCharacter(settings, state)) return false;
+      if (state.grey_cells) {
+        const GreyPair in_force = ColoursInForce(conversion.encoder.current_attributes);
+        if (!ChooseGreyCell(grey_choice, sampling, state, in_force)) return false;
+      } else {
+        BuildCell(sampling, settings, state);
+        PrepareCellChoice(settings, state);
+        if (!ChooseCharacter(settings, state)) return false;
+      }
       PlaceCell(conversion, settings, sampling, state, y);
     }
+    if (state.grey_cells) NextGreyRow(state.grey_carry);
     rows_since_download = static_cast<uint8_t>(rows_since_download + 1);
     platform::ConsoleWrite(std::string(" \b") + std::string(progress.size(), kBackspace));
     row_offset += sampling.v_factor;

@@ -58,6 +58,13 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   if (settings.CT > 7) settings.CT = 7;
   if (settings.CF > 7) settings.CF = 0;
   if (settings.TT > 3) settings.TT = 0;
+  state.grey_cells = settings.DG != 0 && settings.mode == ConversionMode::Drcs;
+  if (state.grey_cells) {
+    // In greys every character is drawn from the mosaic-side set, where
+    // both colours are serial attributes: normal size, set 1 alone.
+    settings.TT = 0;
+    settings.G0.count = 0;
+  }
   if (settings.TT != 0) {
     // Mosaic characters are drawn at normal size only: a double-size cell
     // from the mosaic set (G1 and its DRCS set) would leave holes.
@@ -110,6 +117,7 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   state.near_entries = EntriesOf(settings.GTP);
   state.remaining_chars = static_cast<uint16_t>(state.sets[0].capacity + state.sets[1].capacity);
   state.remaining_cells = static_cast<uint16_t>(window.height * window.width);
+  StartGreyCarry(state.grey_carry, cells_across);
 }
 
 }  // namespace miralux

@@ -9,6 +9,7 @@
 
 #include "drcs/drcs_records.h"
 #include "drcs/glyph_tables.h"
+#include "drcs/grey_cells.h"
 #include "videotex/code_stream.h"
 
 namespace miralux {
@@ -33,6 +34,12 @@ struct DrcsState {
   GlyphTables glyphs;               // mosaic glyphs and every lit count, built per conversion
 
   CodeStream deferred_codes;        // MT 1 with a negative n: the codes held back
+
+  // DG: cells in two greys each, their characters in set 1 alone.
+  bool grey_cells = false;
+  CellGreys grey_cell{};            // the pixel greys of the current cell
+  GreyPair grey_colours;            // the greys it is drawn in
+  GreyCarry grey_carry;             // the error carried on to the cells around
 };
 
 }  // namespace miralux

@@ -21,9 +21,10 @@ uint8_t OwnNumber(const NearBest& best) {
   return best.number;
 }
 
-}  // namespace
-
-void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list) {
+// The scan of one list. Inlined into two builds of it: one for the x86-64
+// baseline, whose population count is the C library's loop, and one for
+// processors with the POPCNT instruction, chosen at run time.
+[[gnu::always_inline]] inline void ScanList(const NearScan& scan, NearBest& best, const CandidateList& list) {
   int best_index = 0;
   int best_score = 0;
   bool best_inverse = false;
@@ -70,6 +71,39 @@ void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list)
     best.quality = static_cast<uint8_t>(best_score);
     best.score = static_cast<int16_t>(best_score);
   }
+}
+
+void ScanListBaseline(const NearScan& scan, NearBest& best, const CandidateList& list) {
+  ScanList(scan, best, list);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRALUX_POPCNT_SCAN 1
+[[gnu::target("popcnt")]] void ScanListPopcnt(const NearScan& scan, NearBest& best, const CandidateList& list) {
+  ScanList(scan, best, list);
+}
+#endif
+
+}  // namespace
+
+bool HasPopcountInstruction() {
+#if defined(MIRALUX_POPCNT_SCAN)
+  static const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
+  return kHasPopcnt;
+#else
+  return false;
+#endif
+}
+
+void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list, PopcountUse use) {
+#if defined(MIRALUX_POPCNT_SCAN)
+  if (use == PopcountUse::kInstructionWhereThere && HasPopcountInstruction()) {
+    ScanListPopcnt(scan, best, list);
+    return;
+  }
+#endif
+  (void)use;
+  ScanListBaseline(scan, best, list);
 }
 
 bool NearMatch(const Settings& settings, DrcsState& state) {

@@ -36,7 +36,15 @@ struct NearScan {
 // Scores the glyphs of a list that can reach the threshold (80 - |count -
 // lit| agreeing pixels at most; 80 - |count - (80 - lit)| in inverse video)
 // and puts the list's best into `best` when it scores strictly higher.
-void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list);
+// `use` picks the build of the scan: the processor's POPCNT instruction
+// where it has one (found once at run time), or the baseline's bit count
+// (the same scores; kept for comparing the two).
+enum class PopcountUse : uint8_t { kInstructionWhereThere, kBaseline };
+void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list,
+                PopcountUse use = PopcountUse::kInstructionWhereThere);
+
+// The processor has the POPCNT instruction.
+bool HasPopcountInstruction();
 
 // Step 5 of the choice: on true the cell's choice holds the accepted
 // candidate (isNew stays false); on false the choice is untouched.

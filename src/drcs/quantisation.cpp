@@ -39,7 +39,9 @@ inline int Signed(uint8_t sample) { return static_cast<int8_t>(sample); }
 
 }  // namespace
 
-void FillRowLines(PcxReader& reader, Sampling& sampling, const Settings& settings) {
+void FillRowLines(PcxReader& reader, Sampling& sampling, const Settings& settings, LuminanceScale scale) {
+  // The adjustment of every luminance, worked out once for the text row.
+  const AdjustedGreys table = AdjustedGreyTable(settings, sampling);
   const int last = settings.RD.y + 1;
   int k = 1;
   if (sampling.decoded_rows != 0) {
@@ -50,22 +52,33 @@ void FillRowLines(PcxReader& reader, Sampling& sampling, const Settings& setting
     AverageSourceRows(reader, sampling, StepForRow(sampling.vertical_steps, k));
     std::vector<uint8_t>& row = SampleRow(sampling, k);
     ResampleRow(sampling.averaged_row, row, sampling.horizontal_step);
-    AdjustLuminance(row, settings, sampling);
+    ApplyAdjustedGreys(row, table, scale);
   }
 }
 
-void AdjustLuminance(std::span<uint8_t> row, const Settings& settings, const Sampling& sampling) {
+AdjustedGreys AdjustedGreyTable(const Settings& settings, const Sampling& sampling) {
   const int32_t black = settings.L.black;
   const int32_t range = sampling.limit_range;
   // 64 bits: d x 255 x contrast exceeds 32 bits for contrasts beyond +-514.
   const int64_t contrast = settings.L.contrast;
   constexpr int64_t kContrastDivisor = 1638400;
-  for (uint8_t& v : row) {
-    int32_t a = std::clamp((int32_t{v} - black) * 255 / range, 0, 255);
+  AdjustedGreys table{};
+  for (int v = 0; v < 256; ++v) {
+    int32_t a = std::clamp((v - black) * 255 / range, 0, 255);
     const int32_t d = 16384 - (a * a + 16129 - 254 * a);  // 16384 - (a - 127)^2
     a = static_cast<int32_t>(std::clamp<int64_t>(a + d * 255 * contrast / kContrastDivisor, 0, 255));
-    v = static_cast<uint8_t>(a >> 2);
+    table[static_cast<std::size_t>(v)] = static_cast<uint8_t>(a);
   }
+  return table;
+}
+
+void AdjustLuminance(std::span<uint8_t> row, const Settings& settings, const Sampling& sampling) {
+  ApplyAdjustedGreys(row, AdjustedGreyTable(settings, sampling), kSixBitLuminance);
+}
+
+void ApplyAdjustedGreys(std::span<uint8_t> row, const AdjustedGreys& table, LuminanceScale scale) {
+  const int shift = scale == kSixBitLuminance ? 2 : 0;
+  for (uint8_t& v : row) v = static_cast<uint8_t>(table[v] >> shift);
 }
 
 void QuantiseRows(Sampling& sampling, const Settings& settings, bool first_row) {

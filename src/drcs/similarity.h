@@ -37,13 +37,56 @@ inline constexpr int kShiftCount = 8;
 // are unlit. Up: row i takes row i + 1; left: every row byte shifted left.
 PackedBitmap Shifted(PackedBitmap glyph, Shift shift);
 
+// The one-pixel moves on the packed words (inline, so that a caller built
+// for the processor's population count takes them in).
+namespace shift_words {
+// Every row byte keeps only the bits a one-bit move left or right leaves valid.
+inline constexpr uint64_t kNoRightmost64 = 0xFEFEFEFEFEFEFEFEull;
+inline constexpr uint16_t kNoRightmost16 = 0xFEFE;
+inline constexpr uint64_t kNoLeftmost64 = 0x7F7F7F7F7F7F7F7Full;
+inline constexpr uint16_t kNoLeftmost16 = 0x7F7F;
+
+constexpr PackedBitmap MoveUp(PackedBitmap g) {
+  // Row 8 (top byte of the small word) comes up into row 7; row 9 becomes 0.
+  return {g.rows0to7 << 8 | g.rows8and9 >> 8, static_cast<uint16_t>(g.rows8and9 << 8)};
+}
+constexpr PackedBitmap MoveDown(PackedBitmap g) {
+  // Row 7 (low byte of the large word) goes down into row 8; row 0 becomes 0.
+  return {g.rows0to7 >> 8, static_cast<uint16_t>((g.rows0to7 & 0xFF) << 8 | g.rows8and9 >> 8)};
+}
+constexpr PackedBitmap MoveLeft(PackedBitmap g) {
+  return {g.rows0to7 << 1 & kNoRightmost64, static_cast<uint16_t>(g.rows8and9 << 1 & kNoRightmost16)};
+}
+constexpr PackedBitmap MoveRight(PackedBitmap g) {
+  return {g.rows0to7 >> 1 & kNoLeftmost64, static_cast<uint16_t>(g.rows8and9 >> 1 & kNoLeftmost16)};
+}
+}  // namespace shift_words
+
 // The differing pixels of the cell and the glyph, and of the cell and each
 // shift of the glyph (in Shift order).
 struct ShiftedDifferences {
   uint8_t plain = 0;
   std::array<uint8_t, kShiftCount> shifted{};
 };
-ShiftedDifferences DifferencesWithShifts(PackedBitmap cell, PackedBitmap glyph);
+inline ShiftedDifferences DifferencesWithShifts(PackedBitmap cell, PackedBitmap glyph) {
+  using namespace shift_words;
+  const PackedBitmap up = MoveUp(glyph);
+  const PackedBitmap left = MoveLeft(glyph);
+  const PackedBitmap right = MoveRight(glyph);
+  ShiftedDifferences d;
+  d.plain = static_cast<uint8_t>(DifferingPixels(cell, glyph));
+  d.shifted = {
+      static_cast<uint8_t>(DifferingPixels(cell, up)),
+      static_cast<uint8_t>(DifferingPixels(cell, MoveLeft(up))),
+      static_cast<uint8_t>(DifferingPixels(cell, MoveRight(up))),
+      static_cast<uint8_t>(DifferingPixels(cell, left)),
+      static_cast<uint8_t>(DifferingPixels(cell, MoveDown(left))),
+      static_cast<uint8_t>(DifferingPixels(cell, right)),
+      static_cast<uint8_t>(DifferingPixels(cell, MoveDown(right))),
+      static_cast<uint8_t>(DifferingPixels(cell, MoveDown(glyph))),
+  };
+  return d;
+}
 
 // Agreeing pixels from differing ones: 80 - d, or d itself against the
 // glyph's complement.
@@ -53,7 +96,19 @@ constexpr uint8_t AgreeingPixels(int differing, bool inverse) {
 
 // The pushed score of precomputed differences: the mean, truncated, of the
 // plain score and of the shift scores that are at least as high.
-uint8_t PushedScore(const ShiftedDifferences& d, bool inverse);
+inline uint8_t PushedScore(const ShiftedDifferences& d, bool inverse) {
+  const int s0 = AgreeingPixels(d.plain, inverse);
+  int count = 0;
+  int sum = 0;
+  for (const uint8_t differing : d.shifted) {
+    const int s = AgreeingPixels(differing, inverse);
+    if (s >= s0) {
+      ++count;
+      sum += s;
+    }
+  }
+  return static_cast<uint8_t>(count > 0 ? (s0 + sum) / (count + 1) : s0);
+}
 
 // Pixels (0..80) in which the cell agrees with the glyph, or with its
 // complement when inverse.

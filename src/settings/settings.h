@@ -148,6 +148,7 @@ struct Settings {
   uint8_t OPP = 0;   // thorough near-character optimisation
   uint8_t OPR = 0;   // thorough and fast near-character optimisation
   uint8_t RL = kNotGiven;  // real display speed (speed code)
+  uint8_t DG = 0;    // DRCS in greys: each cell's shape in two of the terminal's greys (implies D)
 
   // --- photo mode ---------------------------------------------------------
   int16_t JQ = 18;       // conversion quality

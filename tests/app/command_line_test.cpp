@@ -77,6 +77,17 @@ TEST(ParseCommandLine, SwitchesFlagsAndModes) {
   EXPECT_EQ(p.settings.photo_submode, 1);
   EXPECT_EQ(p.settings.line_format, 0x03);
 
+  // /DG+ asks for the DRCS mode in greys; /DG- leaves the mode alone, and a
+  // later mode option overrides it.
+  p = Parse({"IMAGE1", "/dg+"});
+  EXPECT_EQ(p.settings.mode, ConversionMode::Drcs);
+  EXPECT_EQ(p.settings.DG, 1);
+  p = Parse({"IMAGE1", "/DG+", "/DG-"});
+  EXPECT_EQ(p.settings.mode, ConversionMode::Drcs);
+  EXPECT_EQ(p.settings.DG, 0);
+  p = Parse({"IMAGE1", "/DG+", "/D-"});
+  EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);
+
   p = Parse({"IMAGE1", "/PCX+", "/J-", "/XB"});
   EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);
   EXPECT_EQ(p.settings.line_format, 0xFFFF);

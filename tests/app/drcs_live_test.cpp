@@ -53,6 +53,38 @@ TEST(DrcsLive, ANewCharacterIsDefinedBeforeItsFirstCell) {
   EXPECT_EQ(dir.Read("PIC.VDT"), "\x0C" + cell + "\x1B\x28\x40" + definition);
 }
 
+TEST(DrcsLive, InGreysOneCharacterServesItsShapeAndItsComplementInOtherGreys) {
+  ScratchDir dir;
+  // Three cells: two white pixel columns on black; two 60 % columns on
+  // black (the palette grey 153 reads as 151, nearest magenta, 60 %); and
+  // the complement of that shape, 60 % with two black columns.
+  dir.Write("PIC.PCX", testing::GreyColumnsPcx({255, 255, 0, 0, 0, 0, 0, 0,          //
+                                                153, 153, 0, 0, 0, 0, 0, 0,          //
+                                                0, 0, 153, 153, 153, 153, 153, 153},
+                                               10));
+  MinitelSim sim;
+  ASSERT_TRUE(sim.started());
+  RunOptions run;
+  run.cwd = dir.path();
+  run.env = {sim.ComEntry(1)};
+  const auto result = RunMiralux({"PIC", "/DG+", "/C=1", "/M=0,1,3,1"}, run);
+  EXPECT_EQ(result.status, 0);
+
+  // Set 1 alone is blanked and used.
+  const std::string blanking = kHeader1 + "\x1F\x23\x21" + std::string(94, '\x30') + kEnd;
+  const std::string packed = "\x70\x4C\x43\x40\x70\x4C\x43\x40\x70\x4C\x43\x40\x70";
+  const std::string definition = kHeader1 + "\x1F\x23\x21\x30" + packed + kEnd;
+  // SO and the DRCS set as G1, then the character 0x21 white on black (the
+  // colours in force); the same character with a magenta foreground; and
+  // once more as its complement: magenta background, black foreground.
+  const std::string cells = std::string("\x0E") + "\x1B\x29\x20\x43\x21" + "\x1B\x45\x21" +
+                            "\x1B\x55\x1B\x40\x21";
+  const std::string expected = kProbe + kOpening + "\x0C" + blanking + definition + cells + kReset + kClosing;
+  sim.WaitReceived(expected.size());
+  EXPECT_EQ(sim.Received(), expected);
+  EXPECT_EQ(dir.Read("PIC.VDT"), "\x0C" + cells + "\x1B\x29\x63" + definition);
+}
+
 // A grey picture 10240 pixels wide and `lines` high, run-length encoded, so
 // that reading it takes a while but the file stays small.
 std::string LargeGreyPcx(int lines) {

@@ -53,6 +53,19 @@ TEST(OptionFiles, SavedOptionsAreUsedByTheNextRun) {
   EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/L=,,70\r\n/M=,,18,12\r\n/D-\r\n/T+\r\nIMAGE1.PCX\r\n");
 }
 
+TEST(OptionFiles, TheGreyDrcsSwitchIsSavedListedAndTakenBack) {
+  ScratchDir dir;
+  EXPECT_EQ(RunIn(dir, {"IMAGE1.PCX", "/DG+", "/OPP+", "/CFG"}),
+            kBanner + "Sauvegarde des options ... 2 option(s) dans 'IMAGE1.CFG'\n");
+  EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/DG+\r\n/OPP+\r\nIMAGE1.PCX\r\n");
+  EXPECT_EQ(RunIn(dir, {"IMAGE1", "/LST"}), kBanner +
+                                              "Liste des options ... 2 option(s)\n"
+                                              "/DG+\n/OPP+\n"
+                                              "IMAGE1.PCX" + kCurrent + "\n");
+  RunIn(dir, {"IMAGE1", "/DG-", "/CFG"});
+  EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/OPP+\r\n/DG-\r\nIMAGE1.PCX\r\n");
+}
+
 TEST(OptionFiles, ProgramFileItemsForEveryPictureAreNotSaved) {
   ScratchDir dir;
   dir.Write("MIRALUX.CFG", "/C=2 /OR-\r\n");

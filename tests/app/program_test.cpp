@@ -130,6 +130,9 @@ const std::string kFullHelp = Join({
       "--help -h  comme /?                   | --version  version de MIRALUX\n",
       "--    fin des options (les arguments suivants sont des noms)\n",
       "\n",
+      // Beyond the system's options, a line of its own.
+      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)\n",
+      "\n",
       kWait,
 });
 

@@ -37,6 +37,7 @@ struct Layout {
   uint8_t size;  // TT
   uint8_t first_row, rows;
   uint8_t columns = 40;
+  uint8_t greys = 0;  // DG: the cells in two greys each
 };
 
 const Layout kLayouts[] = {
@@ -57,6 +58,13 @@ const Layout kLayouts[] = {
     {"roll mode, double height, MT 1,0", 1, 0, 1, 2, 15},
     // Text rows on odd rows: the row ending row 23 scrolls the screen once.
     {"roll mode, double height from row 3", 0, 0, 1, 3, 15},
+    // In greys: set 1 alone, every colour a serial attribute.
+    {"greys, MT 0", 0, 0, 0, 1, 24, 40, 1},
+    {"greys, MT 1,0", 1, 0, 0, 1, 24, 40, 1},
+    {"greys, MT 1,-2", 1, -2, 0, 1, 24, 40, 1},
+    {"greys, MT 3", 3, 0, 0, 1, 24, 40, 1},
+    {"greys, roll mode, MT 0", 0, 0, 0, 1, 30, 40, 1},
+    {"greys, a window, MT 2", 2, 0, 0, 3, 12, 20, 1},
 };
 
 class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::WithParamInterface<Layout> {
@@ -74,6 +82,7 @@ class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::With
     settings_.OutputBase = "PIC";
     settings_.MT = {layout.method, layout.n};
     settings_.TT = layout.size;
+    settings_.DG = layout.greys;
     settings_.M = {0, layout.first_row, layout.columns, layout.rows};
     settings_.C.port = 1;  // the live codes go to live_ (no port is opened)
     ASSERT_TRUE(OpenPcx(settings_.PcxName, reader_));
@@ -157,6 +166,49 @@ TEST_F(DrcsDoubleSize, ACellShapedLikeAMosaicIsDrawnWholeAtDoubleSize) {
   std::string whole;
   for (int y = 10; y < 30; ++y) whole += "########........\n";
   EXPECT_EQ(drawn, whole);
+}
+
+class DrcsGreys : public DrcsRoundTrip {};
+
+// The page's colour codes, walked as the terminal takes them: a colour is
+// never sent while it is already in force. The attributes go back to white
+// on black at FF and at the absolute positionings US and RS; the definitions
+// after the picture hold no ESC.
+TEST_F(DrcsGreys, AColourIsSentOnlyWhenItChanges) {
+  Convert(Layout{"greys", 0, 0, 0, 1, 24, 40, 1});
+  if (HasFatalFailure()) return;
+  const std::string page = scratch_.Read("PIC.VDT");
+  int foreground = 7, background = 0;
+  int colour_codes = 0, greys_used = 0;
+  bool seen[8] = {};
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const auto b = static_cast<uint8_t>(page[i]);
+    if (b == 0x1F && i + 1 < page.size() && page[i + 1] == 0x23) break;  // the definitions
+    if (b == 0x0C || b == 0x1E || b == 0x1F) {
+      foreground = 7, background = 0;
+      if (b == 0x1F) i += 2;  // row and column
+      continue;
+    }
+    if (b != 0x1B || i + 1 >= page.size()) continue;
+    const auto code = static_cast<uint8_t>(page[++i]);
+    // Colour numbers by code: black, red, green, yellow, blue, magenta, cyan, white.
+    if ((code & 0xE8) == 0x40) {
+      ++colour_codes;
+      const int colour = code & 7;
+      const bool is_background = (code & 0x10) != 0;
+      int& in_force = is_background ? background : foreground;
+      EXPECT_NE(colour, in_force) << "byte " << i << ": ESC 0x" << std::hex << int{code} << " repeats";
+      in_force = colour;
+      if (!seen[colour]) greys_used += 1, seen[colour] = true;
+    } else if (code == 0x28 || code == 0x29) {
+      i += page[i + 1] == 0x20 ? 2 : 1;  // a designation
+    } else if (code == 0x5B) {
+      while (i + 1 < page.size() && static_cast<uint8_t>(page[i + 1]) < 0x40) ++i;  // CSI: to the final byte
+      ++i;
+    }
+  }
+  EXPECT_GT(colour_codes, 200);  // the photograph needs many
+  EXPECT_GE(greys_used, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),

@@ -52,6 +52,36 @@ TEST(SetupDrcs, TheDefaultsGiveEightByTenSamplesPerCell) {
   EXPECT_EQ(state.near_entries.size(), BuiltInText1().size());
 }
 
+TEST(SetupDrcs, InGreysSetOneAloneAtNormalSize) {
+  Settings settings;
+  settings.mode = ConversionMode::Drcs;
+  settings.DG = 1;
+  settings.TT = 3;
+  settings.G1 = {10, 50};
+  DrcsState state;
+  const Sampling sampling = SetUpFor(settings, state);
+  EXPECT_TRUE(state.grey_cells);
+  EXPECT_EQ(settings.TT, 0);
+  EXPECT_EQ(sampling.h_factor, 1);
+  EXPECT_EQ(state.sets[0].capacity, 0);
+  EXPECT_EQ(state.sets[1].first, 10);
+  EXPECT_EQ(state.sets[1].capacity, 50);
+  EXPECT_EQ(state.remaining_chars, 50);
+  EXPECT_EQ(state.grey_carry.row.size(), 40u);
+
+  // The switch means nothing to the other renderings (the PCX re-save runs
+  // the same setup): their settings stay as given.
+  Settings resave;
+  resave.mode = ConversionMode::PcxResave;
+  resave.DG = 1;
+  resave.TT = 1;
+  DrcsState resave_state;
+  SetUpFor(resave, resave_state);
+  EXPECT_FALSE(resave_state.grey_cells);
+  EXPECT_EQ(resave.TT, 1);
+  EXPECT_EQ(resave_state.sets[0].capacity, 94);
+}
+
 TEST(SetupDrcs, NormalisesTheSettingsInPlace) {
   struct Case {
     const char* what;

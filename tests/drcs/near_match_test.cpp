@@ -454,5 +454,42 @@ TEST(NearMatchProperty, TheChoiceIsTheFirstBestCandidateByAPlainPixelCount) {
   EXPECT_GT(drcs_choices, 30);
 }
 
+// The scan built for the POPCNT instruction and the baseline's scan score
+// every list alike, plainly and pushed, forced or not, with inverse video.
+TEST(NearSearchBuilds, ThePopcountBuildScoresAsTheBaseline) {
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<Bitmap> glyphs(64);
+  std::vector<uint8_t> counts(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (uint8_t& b : glyphs[i]) b = static_cast<uint8_t>(byte(random) & byte(random));  // sparse and dense alike
+    if (i % 2 == 1) glyphs[i] = Complement(glyphs[i]);
+    counts[i] = static_cast<uint8_t>(LitPixels(glyphs[i]));
+  }
+  const CandidateList list{glyphs.data(), counts.data(), static_cast<int>(glyphs.size()), kInverse,
+                           ChoiceKind::G0Char, 1};
+  int differing_winners = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    Bitmap cell{};
+    for (uint8_t& b : cell) b = static_cast<uint8_t>(byte(random));
+    if (trial % 3 == 0) cell = glyphs[static_cast<std::size_t>(trial % 64)], cell[trial % 10] ^= 0x11;
+    NearScan scan;
+    scan.cell = Pack(cell);
+    scan.lit = static_cast<uint8_t>(LitPixels(cell));
+    scan.threshold = static_cast<uint16_t>(40 + trial % 41);
+    scan.forced = trial % 4 == 0;
+    scan.inverse_enabled = trial % 5 != 0;
+    scan.pushed = trial % 2 == 0;
+    NearBest fast, baseline;
+    NearSearch(scan, fast, list, PopcountUse::kInstructionWhereThere);
+    NearSearch(scan, baseline, list, PopcountUse::kBaseline);
+    ASSERT_EQ(fast.number, baseline.number) << "trial " << trial;
+    ASSERT_EQ(fast.attributes, baseline.attributes) << "trial " << trial;
+    ASSERT_EQ(fast.score, baseline.score) << "trial " << trial;
+    differing_winners += fast.number != 0x20;
+  }
+  EXPECT_GT(differing_winners, 100);  // the lists were really scanned
+}
+
 }  // namespace
 }  // namespace miralux

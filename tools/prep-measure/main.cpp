@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "miralux-prep/grey_light.h"
+#include "prep-measure/grey_drcs_measure.h"
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prepared_picture.h"
 #include "miralux-prep/prep_target.h"
@@ -208,8 +209,6 @@ int main(int argc, char** argv) {
     fs::remove(scratch + "/PREP.PCX");
     fs::remove(scratch + "/PREP.VDT");
   }
-  fs::remove_all(scratch);
-
   Figures mean;
   std::size_t plain_total = 0, prepared_total = 0;
   for (const Figures& f : all) {
@@ -223,5 +222,14 @@ int main(int argc, char** argv) {
               double(prepared_total) / double(plain_total));
   met = met && mean.prepared_error <= kMaxMeanError;
   std::printf("%s\n", met ? "aims met" : "aims NOT met");
-  return met ? 0 : 1;
+
+  std::vector<std::string> pictures;
+  for (int a = 3; a < argc; ++a) {
+    if (!std::string_view(argv[a]).starts_with("--")) pictures.push_back(fs::absolute(argv[a]));
+  }
+  const int greys = measure::MeasureGreyDrcs(
+      {miralux, prep_program, {prep_options.begin() + 1, prep_options.end()}, scratch, Run}, pictures);
+  fs::remove_all(scratch);
+  if (greys == 2) return 2;
+  return met && greys == 0 ? 0 : 1;
 }

@@ -1,0 +1,181 @@
+#include "drcs/grey_cells.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace miralux {
+namespace {
+
+constexpr int kLevels = static_cast<int>(kTerminalGreysTwice.size());
+constexpr int kCellWidth = 8;
+
+bool IsLit(const Bitmap& shape, int pixel) { return (shape[pixel / kCellWidth] >> (7 - pixel % kCellWidth) & 1) != 0; }
+
+// The distance of every pixel to every terminal grey, twice the 0..255 scale.
+using Distances = std::array<std::array<int, kLevels>, kCellPixels>;
+
+Distances DistancesOf(const CellGreys& cell) {
+  Distances d{};
+  for (int i = 0; i < kCellPixels; ++i) {
+    const int twice = 2 * cell[static_cast<std::size_t>(i)];
+    for (int l = 0; l < kLevels; ++l) d[i][l] = std::abs(twice - kTerminalGreysTwice[l]);
+  }
+  return d;
+}
+
+// The grey of the least error over the pixels `in` selects, plus the weight
+// when it is not `kept`.
+template <typename Selected>
+uint8_t BestGrey(const Distances& d, Selected in, uint8_t kept, int weight_twice) {
+  int best_cost = 0;
+  uint8_t best = kept;
+  for (int l = 0; l < kLevels; ++l) {
+    int cost = l == kept ? 0 : weight_twice;
+    for (int i = 0; i < kCellPixels; ++i) {
+      if (in(i)) cost += d[i][l];
+    }
+    if (l == 0 || cost < best_cost) {
+      best_cost = cost;
+      best = static_cast<uint8_t>(l);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+GreyPair ColoursInForce(CellAttributes current) {
+  return {attr::Foreground(current), attr::Background(current)};
+}
+
+GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight) {
+  const Distances d = DistancesOf(cell);
+  const int weight_twice = 2 * weight;
+  GreySplit best;
+  int best_cost = -1;
+
+  // One grey: a space on that background; the foreground does not show.
+  for (int l = 0; l < kLevels; ++l) {
+    int cost = l == in_force.background ? 0 : weight_twice;
+    for (int i = 0; i < kCellPixels; ++i) cost += d[i][l];
+    if (best_cost < 0 || cost < best_cost) {
+      best_cost = cost;
+      best.greys = {in_force.foreground, static_cast<uint8_t>(l)};
+    }
+  }
+
+  int best_a = -1, best_b = -1;
+  for (int a = 0; a < kLevels; ++a) {
+    for (int b = a + 1; b < kLevels; ++b) {
+      // b lit on a, or a lit on b: the way with fewer changes.
+      const int b_lit = (b != in_force.foreground) + (a != in_force.background);
+      const int a_lit = (a != in_force.foreground) + (b != in_force.background);
+      int cost = std::min(a_lit, b_lit) * weight_twice;
+      for (int i = 0; i < kCellPixels && cost < best_cost; ++i) cost += std::min(d[i][a], d[i][b]);
+      if (cost < best_cost) {
+        best_cost = cost;
+        best_a = a;
+        best_b = b;
+      }
+    }
+  }
+  if (best_a < 0) return best;
+
+  const int b_lit = (best_b != in_force.foreground) + (best_a != in_force.background);
+  const int a_lit = (best_a != in_force.foreground) + (best_b != in_force.background);
+  const bool lit_is_b = b_lit <= a_lit;
+  const int lit_grey = lit_is_b ? best_b : best_a;
+  const int unlit_grey = lit_is_b ? best_a : best_b;
+  GreySplit split;
+  split.greys = {static_cast<uint8_t>(lit_grey), static_cast<uint8_t>(unlit_grey)};
+  int count = 0;
+  for (int i = 0; i < kCellPixels; ++i) {
+    // Ties go to the darker grey a, as the nearer of two equals.
+    const bool nearer_b = d[i][best_b] < d[i][best_a];
+    if (nearer_b == lit_is_b) {
+      split.lit[static_cast<std::size_t>(i / kCellWidth)] |= static_cast<uint8_t>(0x80 >> (i % kCellWidth));
+      ++count;
+    }
+  }
+  split.lit_count = static_cast<uint8_t>(count);
+  if (count == 0 || count == kCellPixels) return best;  // one grey after all (cannot be cheaper)
+  return split;
+}
+
+GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight) {
+  const Distances d = DistancesOf(cell);
+  const int weight_twice = 2 * weight;
+  const int lit = LitPixels(shape);
+  if (lit == 0 || lit == kCellPixels) {
+    const uint8_t grey = BestGrey(d, [](int) { return true; }, in_force.background, weight_twice);
+    return {in_force.foreground, grey};
+  }
+  const uint8_t fg = BestGrey(d, [&](int i) { return IsLit(shape, i); }, in_force.foreground, weight_twice);
+  const uint8_t bg = BestGrey(d, [&](int i) { return !IsLit(shape, i); }, in_force.background, weight_twice);
+  return {fg, bg};
+}
+
+int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight) {
+  const int lit = LitPixels(shape);
+  const bool two = lit != 0 && lit != kCellPixels;
+  int cost = 2 * weight * ((two && greys.foreground != in_force.foreground) + (greys.background != in_force.background));
+  for (int i = 0; i < kCellPixels; ++i) {
+    const bool foreground = two && IsLit(shape, i);
+    cost += std::abs(2 * cell[static_cast<std::size_t>(i)] -
+                     kTerminalGreysTwice[foreground ? greys.foreground : greys.background]);
+  }
+  return cost;
+}
+
+int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys) {
+  const int lit = LitPixels(shape);
+  const bool two = lit != 0 && lit != kCellPixels;  // otherwise all in the background grey
+  int sum = 0;
+  for (int i = 0; i < kCellPixels; ++i) {
+    const bool foreground = two && IsLit(shape, i);
+    sum += 2 * cell[static_cast<std::size_t>(i)] - kTerminalGreysTwice[foreground ? greys.foreground : greys.background];
+  }
+  return sum;
+}
+
+void StartGreyCarry(GreyCarry& carry, int columns) {
+  carry.row.assign(static_cast<std::size_t>(columns), 0);
+  carry.next.assign(static_cast<std::size_t>(columns), 0);
+}
+
+void NextGreyRow(GreyCarry& carry) {
+  std::swap(carry.row, carry.next);
+  std::fill(carry.next.begin(), carry.next.end(), 0);
+}
+
+void CarryGreyError(GreyCarry& carry, int column, int residual_twice, int propagation) {
+  // The mean error of a pixel, in 1/256 of a grey, times the propagation:
+  // residual_twice / 160 x 256 x propagation / 16, and sixteenths of it below.
+  const int64_t share = int64_t{residual_twice} * propagation * 256 / (2 * kCellPixels * 16);
+  const auto spread = [&](std::vector<int32_t>& row, int c, int sixteenths) {
+    if (c < 0 || c >= static_cast<int>(row.size())) return;
+    row[static_cast<std::size_t>(c)] += static_cast<int32_t>(share * sixteenths / 16);
+  };
+  spread(carry.row, column + 1, 7);
+  spread(carry.next, column - 1, 3);
+  spread(carry.next, column, 5);
+  spread(carry.next, column + 1, 1);
+}
+
+CellGreys BuildGreyCell(const Sampling& sampling, const Settings& settings, int column, const GreyCarry& carry) {
+  const int across = settings.RD.x;
+  const int base = column * across;
+  const int rows_per_sample = kBitmapBytes / settings.RD.y;
+  const int32_t offset = carry.row[static_cast<std::size_t>(column)] / 256;
+  CellGreys cell{};
+  for (int r = 0; r < kBitmapBytes; ++r) {
+    const uint8_t* samples = sampling.sample_rows[static_cast<std::size_t>(r / rows_per_sample)].data() + base;
+    for (int x = 0; x < kCellWidth; ++x) {
+      cell[static_cast<std::size_t>(r * kCellWidth + x)] =
+          static_cast<uint8_t>(std::clamp<int32_t>(samples[x * across / 8] + offset, 0, 255));
+    }
+  }
+  return cell;
+}
+
+}  // namespace miralux

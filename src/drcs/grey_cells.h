@@ -1,0 +1,126 @@
+// DRCS cells in greys: every cell's 8x10 pixels split between two of the
+// terminal's eight greys, the shape drawn by a character of the mosaic-side
+// DRCS set (G'1), whose foreground and background are both serial
+// attributes. The two greys and the split are chosen together for the least
+// grey error, a colour that differs from the one in force counting against
+// the bytes it costs; once the character is chosen (it may be a near one, or
+// the inverse of one), its own shape gets the greys that suit it; the
+// error a near shape adds is carried on to the neighbouring cells.
+//
+// Why set 1 alone: in the text set (G'0) the background is a zone
+// attribute, the background of the cell to the left (a mosaic gives its
+// own), changed only by a delimiter, a space that takes a cell. A G'0
+// character serves a cell only where one of its two greys is that
+// background (in inverse video for the lit pixels), and every change
+// between the sets costs SI or SO, every change of video two bytes. Set 1
+// takes any two greys for the price of their colour codes. On photographs
+// about 84 % of the cells drawn from set 1 would qualify for G'0, so the
+// second set could about double the characters; how much that would gain
+// is the gain of characters: halving set 1 to 47 raises the shape error of
+// a photograph (coffee) from 72 to 87 per mille for 20 % fewer bytes (its
+// page uses 92 of the 94). Each further character costs its definition,
+// and G'0 cells their SI, SO and video changes on top.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "settings/settings.h"
+#include "drcs/drcs_records.h"
+#include "picture/sampling.h"
+#include "videotex/cell_attributes.h"
+
+namespace miralux {
+
+// The greys a monochrome Minitel shows for the colours 0..7 (0, 40, 50, 60,
+// 70, 80, 90 and 100 % of white), on twice the 0..255 scale so that they are
+// whole numbers.
+inline constexpr std::array<int, 8> kTerminalGreysTwice = {0, 204, 255, 306, 357, 408, 459, 510};
+
+// Weight of one colour code against the grey error (summed over the cell's
+// 80 pixels on the 0..255 scale): a colour that differs from the one in
+// force costs ESC and the colour, and is worth it when it takes more than
+// this much error away.
+inline constexpr int kGreyChangeWeight = 192;
+
+// The 80 pixel greys of one cell, 0..255, row by row.
+using CellGreys = std::array<uint8_t, kCellPixels>;
+
+// Two greys for a shape: the colour of the lit pixels (foreground) and of
+// the unlit ones (background). Equal colours: the cell is uniform.
+struct GreyPair {
+  uint8_t foreground = 0;
+  uint8_t background = 0;
+};
+
+// The choice for one cell: its greys and its split (lit: foreground).
+struct GreySplit {
+  GreyPair greys;
+  Bitmap lit{};
+  uint8_t lit_count = 0;  // 0 for a uniform cell
+};
+
+// The colours in force before the cell (those of `current`, the encoder's
+// attributes), against which changes are counted.
+GreyPair ColoursInForce(CellAttributes current);
+
+// The two greys and the split of the least error plus `weight` for every
+// colour that differs from `in_force`. Each pixel takes the nearer of the two
+// greys; of the two ways to draw a pair (either grey lit), the one with fewer
+// colour changes. A single grey (drawn as a space on its background) is
+// tried first and wins ties.
+GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight = kGreyChangeWeight);
+
+// The greys that suit a given shape: the lit pixels' grey and the unlit
+// pixels' grey, each of the least error plus `weight` when it differs from
+// the colour of its role in force. A shape with no lit (or no unlit) pixel
+// gives one grey for the whole cell, as background.
+GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
+                  int weight = kGreyChangeWeight);
+
+// Weight of a new character against the grey error once the sets are full
+// (it grows from 0 with the characters used): a near character that adds
+// less error than this is taken instead. A definition is about a dozen
+// bytes, and a character once defined serves later cells too. On the
+// companion's test pictures, 900 rising from 0 gave the pages of least
+// error that beat the mosaic pages (against flat weights of 0 to 2000, and
+// 1800 rising); flat weights were stingy with the characters of pictures
+// that need few, and spent those of pictures that need many too early.
+inline constexpr int kDefinitionWeight = 900;
+
+// Twice the error of drawing the cell as `shape` in `greys`, plus twice
+// `weight` for each of them that differs from the colour in force (the
+// foreground only where the shape has lit and unlit pixels).
+int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force,
+                   int weight = kGreyChangeWeight);
+
+// Twice the sum over the cell of the wanted grey minus the grey drawn (the
+// shape's pixels in the foreground grey, the others in the background grey;
+// a shape of no lit pixel, or of 80, all in the background grey).
+int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys);
+
+// The error carried from cell to cell: one entry per cell column for the
+// current text row and one for the next, in 1/256 of a grey level per pixel.
+struct GreyCarry {
+  std::vector<int32_t> row;
+  std::vector<int32_t> next;
+};
+
+// Both rows of `columns` entries, at 0.
+void StartGreyCarry(GreyCarry& carry, int columns);
+
+// The next text row: its entries become the current ones.
+void NextGreyRow(GreyCarry& carry);
+
+// The mean error `residual_twice` of cell `column` (twice a sum over its 80 pixels),
+// times the BW propagation (in sixteenths), spread with the weights 7
+// (right), 3 (below left), 5 (below) and 1 (below right) in sixteenths.
+void CarryGreyError(GreyCarry& carry, int column, int residual_twice, int propagation);
+
+// The pixel greys of cell `column` from the sample rows (kept at 0..255), each
+// sample repeated over the pixels it stands for as RD asks, with the error
+// carried to the cell added and the result held within 0..255.
+CellGreys BuildGreyCell(const Sampling& sampling, const Settings& settings, int column, const GreyCarry& carry);
+
+}  // namespace miralux

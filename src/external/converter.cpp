@@ -72,10 +72,7 @@ bool RunConverter(const Settings& settings, std::string_view base_name) {
   platform::DeleteFile(PhotoJpegName(base_name));  // a missing file is fine
   const platform::ChildOutcome outcome = platform::RunCommandInterpreter(settings.JEX + " " + arguments);
   if (!outcome.started) {
-    std::string message = "Erreur DOS n\xF8 " + std::to_string(outcome.dos_error);  // "n°"
-    if (outcome.dos_error == platform::kDosErrorFileNotFound) message += " : fichier non trouv\x82";
-    if (outcome.dos_error == platform::kDosErrorNotEnoughMemory) message += " : pas assez de m\x82moire";
-    platform::ConsoleWriteLine(message);
+    platform::ConsoleWriteLine(platform::StartFailureMessage(outcome.dos_error));
     return false;
   }
   if (outcome.exit_code != 0) platform::ConsoleWriteLine("Ok. (" + std::to_string(outcome.exit_code) + ")");

@@ -1,7 +1,5 @@
 #include "miralux-prep/prepared_picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "external/pcx_writer.h"
 #include "miralux-prep/grey_light.h"
 #include "miralux-prep/mosaic_levels.h"
+#include "platform/replacing_file.h"
 
 namespace miralux::prep {
 namespace {
@@ -26,11 +25,14 @@ PcxPalette256 GreyPalette256() {
   return palette;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Why the output cannot be written, in the words of the file service.
+std::string ReplacementRefusal(platform::FileError reason, int err) {
+  switch (reason) {
+    case platform::FileError::InvalidPath: return "no such directory";
+    case platform::FileError::AccessDenied:
+      return err != 0 && err != EACCES ? std::strerror(err) : "not a file that can be replaced, or permission denied";
+    default: return err != 0 ? std::strerror(err) : "the file cannot be created";
+  }
 }
 
 }  // namespace
@@ -72,37 +74,34 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
 }
 
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error) {
-  // A fresh, private name beside the target, so that the rename stays on one
-  // file system and an existing file is never written over in place.
-  std::string temporary = DirectoryOf(path) + "/.miralux-prep-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file in " + DirectoryOf(path) + ": " + std::strerror(errno);
+  const std::string bytes = PcxPictureBytes(static_cast<uint16_t>(picture.width),
+                                            static_cast<uint16_t>(picture.height), picture.pixels,
+                                            GreyPalette256());
+  if (path == kStandardOutput) {
+    // A pipe cannot be rewound: the file goes out whole, made in memory.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = std::string("cannot write the standard output: ") + std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  platform::ReplacingFile file;
+  platform::FileError reason = platform::FileError::None;
+  errno = 0;
+  if (!platform::BeginPathReplacement(path, file, &reason)) {
+    error = "cannot write " + path + ": " + ReplacementRefusal(reason, errno);
     return false;
   }
-  const mode_t mask = umask(0);  // mkstemp makes the file private; give it the usual rights
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-
-  errno = 0;  // a failed write below tells its own reason
-  PcxWriter writer;
-  writer.file.fd = fd;
-  writer.file.path = temporary;
-  writer.output.file = &writer.file;
-  for (int i = 0; i < kPcxHeaderSize; ++i) PutPcxByte(writer.output, 0);  // room for the header
-  for (int y = 0; y < picture.height; ++y) {
-    WritePcxLine(writer, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
-                 static_cast<std::size_t>(picture.width));
-  }
-  if (!FinishPcxWriter(writer, static_cast<uint16_t>(picture.width),
-                       static_cast<uint16_t>(picture.height), GreyPalette256())) {
-    error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
+  errno = 0;
+  if (!platform::WriteReplacement(file, bytes.data(), bytes.size()) || !platform::CommitReplacement(file)) {
+    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    platform::AbandonReplacement(file);
     return false;
   }
   return true;

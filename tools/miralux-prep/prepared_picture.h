@@ -27,9 +27,13 @@ struct PreparedPicture {
 PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid& grid,
                             ToneCurve curve, PrepMode mode);
 
-// Writes the picture as a PCX file under `path`: first under a temporary name
-// in the same directory, renamed to `path` once the file is complete. False
-// with the reason in `error`; nothing is then left under either name.
+// The output name that stands for the standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// Writes the picture as a PCX file under `path` through the replacing-file
+// service (a temporary name beside it, renamed to `path` once complete), or
+// on the standard output for "-". False with the reason in `error`; nothing
+// is then left under either name.
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error);
 
 }  // namespace miralux::prep

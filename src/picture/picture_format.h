@@ -12,7 +12,7 @@ namespace miralux {
 enum class PictureFormat { Pcx, Png, Jpeg, Gif, Bmp, Tiff, WebP, Pnm, Unknown };
 
 // How many first bytes the signatures need at most.
-inline constexpr std::size_t kPictureSignatureBytes = 16;
+inline constexpr std::size_t kPictureSignatureBytes = 32;
 
 // The format the first bytes of a file show (a PCX file: manufacturer byte
 // 10). A prefix too short for a signature is Unknown.

@@ -19,6 +19,7 @@ namespace {
 using testing::RunMiralux;
 using testing::InDir;
 using testing::kBanner;
+using testing::Line;
 using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
@@ -32,17 +33,6 @@ std::string PictureFixture(const std::string& name) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Line n (from 0) of the output.
-std::string Line(const std::string& out, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    start = out.find('\n', start);
-    if (start == std::string::npos) return "<no line " + std::to_string(n) + ">";
-    ++start;
-  }
-  return out.substr(start, out.find('\n', start) - start);
 }
 
 // A little-endian word into a header.

@@ -251,14 +251,14 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   ProgramResult run = RunPrep(dir, {"absent.png", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: absent.png: cannot open the file: No such file or directory\n");
   run = RunPrep(dir, {Data("camera.png"), "nowhere/OUT.PCX"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot create a file in nowhere: No such file or directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write nowhere/OUT.PCX: no such directory\n");
   std::filesystem::create_directory(dir.File("sub"));
   run = RunPrep(dir, {"sub", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: sub: cannot open the file: it is a directory\n");
   // The output names a directory: the finished file cannot take its place,
   // and the temporary one goes.
   run = RunPrep(dir, {Data("camera.png"), "sub"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: Is a directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: it is a directory\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
@@ -287,7 +287,36 @@ TEST(PrepProgramTest, OptionErrorsAndHelp) {
   const ProgramResult help = RunPrep(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: miralux-prep IN OUT.PCX [options]\n"));
+  EXPECT_EQ(RunPrep(dir, {"--version"}).out, "miralux-prep 2.4\n");
+  EXPECT_EQ(RunPrep(dir, {"a", "-", "--print-size"}, kStatusBadOption).err,
+            "miralux-prep: --print-size needs an output file: the standard output holds the picture"
+            " (miralux-prep --help tells more)\n");
   EXPECT_TRUE(Entries(dir).empty());
+}
+
+// "-" is the standard input or output, "--" ends the options, and
+// --print-size tells the picture's size once the file is written.
+TEST(PrepProgramTest, StandardStreamsAndNamesThatLookLikeOptions) {
+  ScratchDir dir;
+  const std::string camera = Whole("camera.png");
+  dir.Write("--camera.png", camera);
+  const ProgramResult sized = RunPrep(dir, {"--print-size", "--", "--camera.png", "FILE.PCX"});
+  EXPECT_EQ(sized.out, "240x240\n");
+  const std::string file = dir.Read("FILE.PCX");
+
+  RunOptions piped = InDir(dir, camera);
+  piped.program = MIRALUX_PREP_BINARY;
+  EXPECT_EQ(RunMiralux({"-", "-"}, piped).out, file);
+  EXPECT_EQ(RunMiralux({"-", "PIPED.PCX"}, piped).out, "");
+  EXPECT_EQ(dir.Read("PIPED.PCX"), file);
+  EXPECT_EQ(RunPrep(dir, {"--", "--camera.png", "-"}).out, file);
+
+  piped.stdin_text = "not a picture";
+  piped.expect_status = kStatusFailed;
+  piped.expect_err = kAnyText;
+  const ProgramResult refused = RunMiralux({"-", "-"}, piped);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_THAT(refused.err, StartsWith("miralux-prep: standard input: not a picture in a known format"));
 }
 
 }  // namespace

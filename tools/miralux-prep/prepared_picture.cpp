@@ -1,5 +1,6 @@
 #include "miralux-prep/prepared_picture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +26,17 @@ PcxPalette256 GreyPalette256() {
   return palette;
 }
 
-// Why the output cannot be written, in the words of the file service.
-std::string ReplacementRefusal(platform::FileError reason, int err) {
+// Why the file service refused to write `path`.
+std::string ReplacementRefusal(const std::string& path, platform::FileError reason) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  }
   switch (reason) {
     case platform::FileError::InvalidPath: return "no such directory";
-    case platform::FileError::AccessDenied:
-      return err != 0 && err != EACCES ? std::strerror(err) : "not a file that can be replaced, or permission denied";
-    default: return err != 0 ? std::strerror(err) : "the file cannot be created";
+    case platform::FileError::AccessDenied: return "permission denied";
+    default: return "the file cannot be created";
   }
 }
 
@@ -93,9 +98,8 @@ bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, s
   }
   platform::ReplacingFile file;
   platform::FileError reason = platform::FileError::None;
-  errno = 0;
   if (!platform::BeginPathReplacement(path, file, &reason)) {
-    error = "cannot write " + path + ": " + ReplacementRefusal(reason, errno);
+    error = "cannot write " + path + ": " + ReplacementRefusal(path, reason);
     return false;
   }
   errno = 0;

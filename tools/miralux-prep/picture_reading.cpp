@@ -225,14 +225,17 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     image.quiet(false);
     image.subImage(0);
     image.subRange(1);
-    // A size before the read lets the JPEG decoder scale by 1/2, 1/4 or 1/8
-    // while it decodes (its DCT scaling), keeping both sides at least that
-    // large; the other coders read the picture whole whatever it says.
-    Magick::Geometry size;
-    if (std::string_view(coder) == "JPEG" && least.width > 0 && least.height > 0) {
-      size = Magick::Geometry(static_cast<std::size_t>(least.width), static_cast<std::size_t>(least.height));
+    // The least size, given to the JPEG coder, lets the decoder scale by 1/2,
+    // 1/4 or 1/8 while it decodes (its DCT scaling), both sides staying at
+    // least that large.
+    // Only a picture at least twice that size on both sides: below it the
+    // coder would ask the decoder for a scale of 0, which it takes as twice
+    // the size.
+    if (std::string_view(coder) == "JPEG" && least.width > 0 && least.height > 0 &&
+        width >= 2 * static_cast<std::size_t>(least.width) && height >= 2 * static_cast<std::size_t>(least.height)) {
+      image.defineValue("jpeg", "size", std::to_string(least.width) + "x" + std::to_string(least.height));
     }
-    image.read(blob, size, coder);
+    image.read(blob, Magick::Geometry(), coder);
   } catch (const Magick::Error& e) {
     const std::string reason = Reason(e);
     if (reason.find("exceeds limit") != std::string::npos ||

@@ -294,6 +294,23 @@ TEST(PrepProgramTest, OptionErrorsAndHelp) {
   EXPECT_TRUE(Entries(dir).empty());
 }
 
+// A picture of the screen's own 4:3 shape, flat: fitted, it is the page
+// stretched, with no bars and no borders to pay for.
+TEST(PrepProgramTest, AFittedPictureOfTheScreensShapeCostsNoMoreThanStretched) {
+  ScratchDir dir;
+  for (const char* size : {"320 240", "640 480"}) {
+    SCOPED_TRACE(size);
+    const std::string pgm = std::string("P5\n") + size + "\n255\n";
+    const int pixels = std::string(size) == "320 240" ? 320 * 240 : 640 * 480;
+    dir.Write("flat.pgm", pgm + std::string(static_cast<std::size_t>(pixels), '\x99'));  // 60 % grey
+    RunPrep(dir, {"flat.pgm", "FIT.PCX", "--fit"});
+    RunPrep(dir, {"flat.pgm", "STRETCH.PCX", "--stretch"});
+    RunMiralux({"FIT.PCX"}, InDir(dir));
+    RunMiralux({"STRETCH.PCX"}, InDir(dir));
+    EXPECT_EQ(dir.Read("FIT.VDT"), dir.Read("STRETCH.VDT"));
+  }
+}
+
 // "-" is the standard input or output, "--" ends the options, and
 // --print-size tells the picture's size once the file is written.
 TEST(PrepProgramTest, StandardStreamsAndNamesThatLookLikeOptions) {

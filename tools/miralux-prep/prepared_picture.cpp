@@ -54,7 +54,7 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
   for (std::size_t i = 0; i < samples.size(); ++i) greys[i] = 255.0 * EncodedFromLinear(samples[i]);
   std::vector<uint8_t> values(samples.size());
   if (mode == PrepMode::Semigraphic && curve == ToneCurve::Minitel) {
-    const std::vector<uint8_t> levels = ChooseMosaicLevels(greys, columns, grid.Rows());
+    const std::vector<uint8_t> levels = ChooseMosaicLevelsNearBest(greys, columns, grid.Rows());
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = GreyForLuminance(LevelLuminance(levels[i]));
   } else {
     for (std::size_t i = 0; i < values.size(); ++i) {

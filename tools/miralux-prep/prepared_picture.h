@@ -22,7 +22,7 @@ struct PreparedPicture {
 // The picture of `samples` (linear luminance of each sample of `grid`, row by
 // row) for `mode`. With the Minitel curve in the semigraphic mode every
 // block gets the luminance of the level chosen for it cell by cell
-// (ChooseMosaicLevels); otherwise (the linear curve, or the DRCS mode, whose
+// (ChooseMosaicLevelsNearBest); otherwise (the linear curve, or the DRCS mode, whose
 // lit and unlit pixels are black and white, exact greys) the grey itself.
 PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid& grid,
                             ToneCurve curve, PrepMode mode);

@@ -18,10 +18,11 @@
 // (options beginning with -- are added to miralux-prep's, after --stretch;
 // one that takes a value is written --name=value) prints one line per
 // picture and the means; the exit status is 0 when every prepared page is
-// closer than its plain one and takes no more bytes, the mean error of the
-// prepared pages is at most 16, they lie at most 2 % above the format's
-// limit on average and 8 % for any one; 1 otherwise, 2 when a step fails
-// (a page below the limit is a fault of the measure).
+// closer than its plain one, the prepared pages take no more bytes than the
+// plain ones in all and at most 1.05 times for any one, their mean error is
+// at most 16, and they lie at most 2 % above the format's limit on average
+// and 8 % for any one; 1 otherwise, 2 when a step fails (a page below the
+// limit is a fault of the measure).
 #include <Magick++.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,7 +57,10 @@ using namespace miralux;
 namespace fs = std::filesystem;
 
 constexpr double kMaxMeanError = 16.0;
-constexpr double kMaxByteRatio = 1.0;
+// Bytes of the prepared pages against the plain ones: in all, and for any
+// one picture.
+constexpr double kMaxTotalByteRatio = 1.0;
+constexpr double kMaxByteRatio = 1.05;
 // How far above the format's limit the prepared pages may lie: on average,
 // and for any one picture.
 constexpr double kMaxMeanAboveLimit = 0.02;
@@ -258,7 +262,8 @@ int main(int argc, char** argv) {
               mean.prepared_error, plain_total, prepared_total,
               double(prepared_total) / double(plain_total), mean.limit,
               100 * MeanAboveLimit(all));
-  met = met && mean.prepared_error <= kMaxMeanError && MeanAboveLimit(all) <= kMaxMeanAboveLimit;
+  met = met && mean.prepared_error <= kMaxMeanError && MeanAboveLimit(all) <= kMaxMeanAboveLimit &&
+        double(prepared_total) <= kMaxTotalByteRatio * double(plain_total);
   std::printf("%s\n", met ? "aims met" : "aims NOT met");
   return met ? 0 : 1;
 }

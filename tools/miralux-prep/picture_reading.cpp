@@ -17,9 +17,17 @@
 
 // ImageMagick keeps a few strings of its coders (a PNM comment, for one) to
 // the end of the program; the leak checker of a sanitized build is told so.
-// Without the sanitizers nothing calls this.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libMagickCore\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// Its coders are modules it loads as it needs them, and the leak checker of
+// this compiler misreads the thread-local storage of such modules under
+// this C library (its tracer dies on a stale entry, depending only on where
+// things lie in memory): it does not scan thread-local storage, and the
+// blocks the OpenMP and GLib runtimes keep only there are not counted. This
+// program keeps nothing of its own there. Without the sanitizers nothing
+// calls these.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libMagickCore\nleak:libgomp.so\nleak:libglib-2.0.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:use_tls=0"; }
 
 namespace miralux::prep {
 namespace {

@@ -3,6 +3,7 @@
 // status and nothing under the output name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -261,6 +262,12 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   EXPECT_EQ(run.err, "miralux-prep: cannot write sub: it is a directory\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
+  // A pipe under the output name stays a pipe.
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  run = RunPrep(dir, {Data("camera.png"), "fifo"}, kStatusFailed);
+  EXPECT_EQ(run.err, "miralux-prep: cannot write fifo: it is not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo", "sub"}));
 }
 
 TEST(PrepProgramTest, OptionErrorsAndHelp) {

@@ -96,6 +96,13 @@ bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, s
     }
     return true;
   }
+  // A device or a pipe under that name is not a file to put another in the
+  // place of: /dev/null renamed over is /dev/null gone for every program.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    error = "cannot write " + path + ": it is not a regular file";
+    return false;
+  }
   platform::ReplacingFile file;
   platform::FileError reason = platform::FileError::None;
   if (!platform::BeginPathReplacement(path, file, &reason)) {

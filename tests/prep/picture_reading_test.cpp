@@ -1,6 +1,7 @@
 // Reading pictures of every accepted format into linear luminance.
 #include "miralux-prep/picture_reading.h"
 
+#include <Magick++.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,6 +42,22 @@ TEST_F(PictureReadingTest, TheSamplePicturesReadAtTheirSizes) {
     EXPECT_EQ(picture.height, c.height);
     EXPECT_EQ(picture.linear.size(), std::size_t(c.width) * c.height);
   }
+}
+
+TEST_F(PictureReadingTest, AWebPPictureReadsAsTheOthers) {
+  ScratchDir dir;
+  Magick::Image image(Data("camera.png"));
+  image.magick("WEBP");
+  image.quality(100);
+  image.defineValue("webp", "lossless", "true");
+  image.write(dir.File("camera.webp"));
+  GreyPicture webp, png;
+  std::string error;
+  ASSERT_TRUE(ReadPicture(dir.File("camera.webp"), 0.0, webp, error)) << error;
+  ASSERT_TRUE(ReadPicture(Data("camera.png"), 0.0, png, error)) << error;
+  EXPECT_EQ(webp.width, 240);
+  EXPECT_EQ(webp.height, 240);
+  EXPECT_EQ(webp.linear, png.linear);  // lossless: the same greys
 }
 
 // A JPEG file with an EXIF segment holding only the orientation tag, put

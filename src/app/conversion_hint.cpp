@@ -1,7 +1,6 @@
 #include "app/conversion_hint.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <cstdint>
 
@@ -31,33 +30,32 @@ std::string PreparedName(std::string_view pcx_name) {
 
 }  // namespace
 
-std::string PictureConversionHint(std::string_view pcx_name) {
+std::string ReadPictureStart(std::string_view dos_name, std::vector<uint8_t>& first_bytes) {
+  first_bytes.clear();
   platform::DosFile file;
-  if (!platform::OpenFile(pcx_name, file)) return {};
-  std::array<uint8_t, kPictureSniffBytes> bytes{};
+  if (!platform::OpenFile(dos_name, file)) return {};
+  first_bytes.resize(kPictureSniffBytes);
   std::size_t count = 0;
-  while (count < bytes.size()) {
-    const int64_t got = platform::ReadFile(file, bytes.data() + count, bytes.size() - count);
+  while (count < first_bytes.size()) {
+    const int64_t got = platform::ReadFile(file, first_bytes.data() + count, first_bytes.size() - count);
     if (got <= 0) break;
     count += static_cast<std::size_t>(got);
   }
+  first_bytes.resize(count);
   const std::string path = file.path;
   platform::CloseFile(file);
+  return path;
+}
 
-  const std::span<const uint8_t> first_bytes(bytes.data(), count);
-  const PictureFormat format = SniffPictureFormat(first_bytes);
-  std::string kind;
-  if (format == PictureFormat::Pcx) {
-    const unsigned depth = PcxPixelDepth(first_bytes);
-    if (std::find(std::begin(kTrueColourDepths), std::end(kTrueColourDepths), depth) == std::end(kTrueColourDepths)) {
-      return {};
-    }
-    kind = "a " + std::to_string(depth) + "-bit PCX picture";
-  } else if (format != PictureFormat::Unknown) {
-    kind = std::string("a ") + PictureFormatName(format) + " picture";
-  } else {
+std::string PictureConversionHint(std::string_view pcx_name) {
+  std::vector<uint8_t> first_bytes;
+  const std::string path = ReadPictureStart(pcx_name, first_bytes);
+  if (path.empty() || SniffPictureFormat(first_bytes) != PictureFormat::Pcx) return {};
+  const unsigned depth = PcxPixelDepth(first_bytes);
+  if (std::find(std::begin(kTrueColourDepths), std::end(kTrueColourDepths), depth) == std::end(kTrueColourDepths)) {
     return {};
   }
+  const std::string kind = "a " + std::to_string(depth) + "-bit PCX picture";
   const std::string prepared = platform::Cp437ToUtf8(PreparedName(pcx_name));
   return "miralux: " + path + ": " + kind + "; make a PCX file of it with: miralux-prep " + ShellWord(path) +
          " " + ShellWord(prepared);

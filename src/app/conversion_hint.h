@@ -1,14 +1,22 @@
-// The line that follows the refusal of a picture this program cannot read
-// but its companion miralux-prep can: a PNG, JPEG, GIF, BMP, TIFF, WebP or
-// PNM file, told by its first bytes, or a PCX picture in true colours (24 or
-// 32 bits a pixel, as common tools write photographs). It goes to standard error and gives the command that makes a PCX
-// file of the picture.
+// Pictures told by their first bytes: the start of a picture file, and the
+// line that follows the refusal of a PCX picture in true colours (24 or 32
+// bits a pixel, as common tools write photographs), which the PCX reader
+// refuses and the companion miralux-prep reads. That line goes to standard
+// error and gives the command that makes a PCX file of the picture. (The
+// other formats the companion reads are prepared by it in the run itself.)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace miralux {
+
+// The first bytes of the file that DOS name `dos_name` stands for (as many
+// as tell its format), and its Linux path; the path is empty when the file
+// cannot be opened.
+std::string ReadPictureStart(std::string_view dos_name, std::vector<uint8_t>& first_bytes);
 
 // The hint for the picture file that DOS name `pcx_name` stands for; empty
 // when the file cannot be read or is none of those pictures.

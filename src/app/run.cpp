@@ -15,11 +15,13 @@
 #include "link/tick_counter.h"
 #include "picture/geometry.h"
 #include "picture/pcx_reader.h"
+#include "picture/picture_format.h"
 #include "picture/sampling.h"
 #include "drcs/drcs_conversion.h"
 #include "drcs/drcs_setup.h"
 #include "drcs/drcs_state.h"
 #include "drcs/quantisation.h"
+#include "external/companion_preparation.h"
 #include "external/pcx_resave.h"
 #include "external/photo_mode.h"
 #include "semigraphic/semigraphic_conversion.h"
@@ -28,6 +30,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
+#include "platform/run_directory.h"
 #include "platform/system_reason.h"
 
 namespace miralux {
@@ -71,24 +74,53 @@ const char* ModeSuffix(ConversionMode mode) {
   }
 }
 
-void WriteSummaryLine(const Settings& settings, const PcxImage& image, const Sampling& sampling) {
+// The picture's size as the line shows it: the PCX file's own, or that of a
+// picture the companion prepared.
+struct ShownSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+void WriteSummaryLine(const Settings& settings, const ShownSize& size, const PcxImage& image,
+                      const Sampling& sampling) {
   platform::ConsoleWriteLine(
-      "Image '" + settings.PcxName + "' " + std::to_string(image.width) + "x" +
-      std::to_string(image.height) + "x" + std::to_string(image.colour_count) + " => " +
+      "Image '" + settings.PcxName + "' " + std::to_string(size.width) + "x" +
+      std::to_string(size.height) + "x" + std::to_string(image.colour_count) + " => " +
       std::to_string(sampling.source_rect.width) + "x" + std::to_string(sampling.source_rect.height) +
       " => " + std::to_string(sampling.target_width) + "x" + std::to_string(sampling.target_height) +
       ModeSuffix(settings.mode));
 }
 
+// The Linux path of the picture file when its first bytes show a format the
+// companion reads and the PCX reader does not; empty otherwise (a PCX file,
+// a file of no known format, a file that cannot be read all go to the PCX
+// reader, which says what is wrong with them).
+std::string CompanionFormatPicture(const std::string& pcx_name) {
+  std::vector<uint8_t> first_bytes;
+  const std::string path = ReadPictureStart(pcx_name, first_bytes);
+  return IsCompanionFormat(SniffPictureFormat(first_bytes)) ? path : std::string();
+}
+
 // The picture conversions, from the output check on; the tick counter runs
 // around them. False when the run stopped on an error message.
-bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name) {
+bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name,
+                        platform::RunDirectory& run_directory) {
   if (!CheckOutputFile(settings)) return false;
+  std::string pcx_name = settings.PcxName;
+  ShownSize size;
+  const std::string picture_path = CompanionFormatPicture(settings.PcxName);
+  if (!picture_path.empty()) {
+    CompanionPicture prepared;
+    if (!PrepareWithCompanion(settings, picture_path, run_directory, prepared)) return false;
+    pcx_name = prepared.pcx_name;
+    size = {prepared.width, prepared.height};
+  }
   PcxReader reader;
-  if (!OpenPcx(settings.PcxName, reader)) {
-    HintPictureConversion(settings.PcxName);
+  if (!OpenPcx(pcx_name, reader)) {
+    if (picture_path.empty()) HintPictureConversion(settings.PcxName);
     return false;
   }
+  if (picture_path.empty()) size = {reader.image.width, reader.image.height};
   Sampling sampling;
   PrepareGeometry(settings, reader.image, sampling);
   SemigraphicState semigraphic;
@@ -100,7 +132,7 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
     if (settings.mode != ConversionMode::Drcs) settings.TP = 0;
     SetupDrcs(settings, sampling, drcs);
   }
-  WriteSummaryLine(settings, reader.image, sampling);
+  WriteSummaryLine(settings, size, reader.image, sampling);
   SkipToFirstRow(reader, sampling);
 
   if (settings.mode == ConversionMode::PcxResave || settings.mode == ConversionMode::Photo) {
@@ -178,7 +210,9 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
   if (settings.mode == ConversionMode::SendFile) {
     done = SendFile(settings, link);
   } else {
-    done = ConvertPictureFile(settings, link, platform::ProgramBaseName(start_name));
+    platform::RunDirectory run_directory;  // made only when a working file needs it
+    done = ConvertPictureFile(settings, link, platform::ProgramBaseName(start_name), run_directory);
+    RemoveRunDirectory(run_directory);
   }
   RemoveTickCounter();
   return done ? kDone : kStoppedOnError;

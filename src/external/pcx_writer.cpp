@@ -30,7 +30,9 @@ void PutPcxByte(PcxOutputBuffer& output, uint8_t byte) {
 
 bool FlushPcxOutput(PcxOutputBuffer& output) {
   if (output.fill > 0 && !output.write_failed) {
-    if (output.file == nullptr || !platform::WriteFile(*output.file, output.bytes.data(), output.fill)) {
+    if (output.file == nullptr && output.memory != nullptr) {
+      output.memory->append(reinterpret_cast<const char*>(output.bytes.data()), output.fill);
+    } else if (output.file == nullptr || !platform::WriteFile(*output.file, output.bytes.data(), output.fill)) {
       output.write_failed = true;
     }
   }
@@ -93,10 +95,10 @@ void WritePcxLine(PcxWriter& writer, const uint8_t* pixels, std::size_t count) {
   EndPcxRun(writer.run, writer.output);
 }
 
-bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const PcxPalette256& palette) {
-  EndPcxRun(writer.run, writer.output);
-  bool written = FlushPcxOutput(writer.output);
+namespace {
 
+// The marker and the 256 entries that end the file.
+std::array<uint8_t, 1 + kPcxPalette256Size> PaletteTail(const PcxPalette256& palette) {
   std::array<uint8_t, 1 + kPcxPalette256Size> tail{};
   tail[0] = kPcxPalette256Marker;
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -104,6 +106,16 @@ bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const Pc
     tail[2 + 3 * i] = palette[i].green;
     tail[3 + 3 * i] = palette[i].blue;
   }
+  return tail;
+}
+
+}  // namespace
+
+bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const PcxPalette256& palette) {
+  EndPcxRun(writer.run, writer.output);
+  bool written = FlushPcxOutput(writer.output);
+
+  const std::array<uint8_t, 1 + kPcxPalette256Size> tail = PaletteTail(palette);
   const std::array<uint8_t, kPcxHeaderSize> header = PcxHeaderBytes(width, lines);
   if (written) {
     const int64_t end = platform::FileSize(writer.file);
@@ -128,6 +140,25 @@ bool SavePcxPicture(std::string_view dos_name, uint16_t width, uint16_t lines,
     WritePcxLine(writer, pixels.data() + std::size_t{y} * width, width);
   }
   return FinishPcxWriter(writer, width, lines, palette);
+}
+
+std::string PcxPictureBytes(uint16_t width, uint16_t lines, const std::vector<uint8_t>& pixels,
+                            const PcxPalette256& palette) {
+  if (pixels.size() < std::size_t{width} * lines) return {};
+  const std::array<uint8_t, kPcxHeaderSize> header = PcxHeaderBytes(width, lines);
+  std::string bytes(header.begin(), header.end());
+  PcxOutputBuffer output;
+  output.memory = &bytes;
+  PcxRunEncoder run;
+  for (uint16_t y = 0; y < lines; ++y) {
+    const uint8_t* line = pixels.data() + std::size_t{y} * width;
+    for (uint16_t x = 0; x < width; ++x) EncodePcxPixel(run, output, line[x]);
+    EndPcxRun(run, output);
+  }
+  FlushPcxOutput(output);
+  const std::array<uint8_t, 1 + kPcxPalette256Size> tail = PaletteTail(palette);
+  bytes.append(tail.begin(), tail.end());
+  return bytes;
 }
 
 }  // namespace miralux

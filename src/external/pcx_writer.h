@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,7 @@ PcxPalette256 GreyPalette64();
 // at the end.
 struct PcxOutputBuffer {
   platform::DosFile* file = nullptr;        // where full buffers go
+  std::string* memory = nullptr;            // or, without a file, the bytes they are added to
   std::array<uint8_t, kPcxOutputBufferSize> bytes{};
   uint16_t fill = 0;                        // bytes held, 0..8192
   bool write_failed = false;                // a write to the file failed; nothing more is written
@@ -97,5 +99,11 @@ bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines,
 // to bottom. False when the file cannot be created or written.
 bool SavePcxPicture(std::string_view dos_name, uint16_t width, uint16_t lines,
                     const std::vector<uint8_t>& pixels, const PcxPalette256& palette);
+
+// The bytes of the PCX file of a whole picture, as SavePcxPicture writes it,
+// made in memory (for a file that cannot be rewritten at its start, such as
+// a pipe). Empty when `pixels` holds less than the picture.
+std::string PcxPictureBytes(uint16_t width, uint16_t lines, const std::vector<uint8_t>& pixels,
+                            const PcxPalette256& palette);
 
 }  // namespace miralux

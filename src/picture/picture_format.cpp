@@ -14,7 +14,7 @@ constexpr std::array<uint8_t, 3> kJpegSignature = {0xFF, 0xD8, 0xFF};  // start 
 constexpr std::array<uint8_t, 4> kTiffLittleEndian = {'I', 'I', 0x2A, 0x00};
 constexpr std::array<uint8_t, 4> kTiffBigEndian = {'M', 'M', 0x00, 0x2A};
 constexpr std::size_t kBmpInfoSizeOffset = 14;
-constexpr std::array<uint32_t, 7> kBmpInfoSizes = {12, 40, 52, 56, 64, 108, 124};
+constexpr std::array<uint32_t, 8> kBmpInfoSizes = {12, 16, 40, 52, 56, 64, 108, 124};
 constexpr uint8_t kPcxLastVersion = 5;
 
 bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> signature, std::size_t at = 0) {
@@ -37,7 +37,7 @@ bool IsBmp(std::span<const uint8_t> bytes) {
 
 bool IsPnm(std::span<const uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
-         std::string_view(" \t\r\n").find(static_cast<char>(bytes[2])) != std::string_view::npos;
+         std::string_view(" \t\r\n#").find(static_cast<char>(bytes[2])) != std::string_view::npos;
 }
 
 bool IsPcx(std::span<const uint8_t> bytes) {
@@ -59,6 +59,10 @@ PictureFormat SniffPictureFormat(std::span<const uint8_t> first_bytes) {
   if (IsPnm(first_bytes)) return PictureFormat::Pnm;
   if (IsPcx(first_bytes)) return PictureFormat::Pcx;
   return PictureFormat::Unknown;
+}
+
+bool IsCompanionFormat(PictureFormat format) {
+  return format != PictureFormat::Pcx && format != PictureFormat::Unknown;
 }
 
 const char* PictureFormatName(PictureFormat format) {

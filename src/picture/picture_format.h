@@ -7,10 +7,10 @@
 //   JPEG  FF D8 FF
 //   GIF   "GIF87a" or "GIF89a"
 //   BMP   "BM", and at offset 14 a 32-bit little-endian header size of
-//         12, 40, 52, 56, 64, 108 or 124
+//         12, 16, 40, 52, 56, 64, 108 or 124
 //   TIFF  "II" 2A 00 or "MM" 00 2A
 //   WebP  "RIFF", 4 bytes of size, "WEBP"
-//   PNM   "P1" to "P7" and a blank (space, tab, CR or LF)
+//   PNM   "P1" to "P7" and a blank (space, tab, CR or LF) or a comment ("#")
 //   PCX   manufacturer 10, version 0 to 5, encoding 1 (see pcx_format.h)
 #pragma once
 
@@ -28,6 +28,10 @@ inline constexpr std::size_t kPictureSniffBytes = 128;
 // The format of a file whose first bytes (as many as it has, up to
 // kPictureSniffBytes) are given.
 PictureFormat SniffPictureFormat(std::span<const uint8_t> first_bytes);
+
+// True for the formats the companion program miralux-prep reads and the
+// PCX reader does not.
+bool IsCompanionFormat(PictureFormat format);
 
 // The format's usual name ("PNG", "JPEG", ...); "" for Unknown.
 const char* PictureFormatName(PictureFormat format);

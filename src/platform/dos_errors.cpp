@@ -34,4 +34,11 @@ uint16_t DosErrorNumber(FileError error) {
   return kDosErrorGeneralFailure;
 }
 
+std::string StartFailureMessage(uint16_t dos_error) {
+  std::string message = "Erreur DOS n\xF8 " + std::to_string(dos_error);  // "n°"
+  if (dos_error == kDosErrorFileNotFound) message += " : fichier non trouv\x82";
+  if (dos_error == kDosErrorNotEnoughMemory) message += " : pas assez de m\x82moire";
+  return message;
+}
+
 }  // namespace miralux::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_file.h"
 
@@ -22,5 +23,10 @@ uint16_t DosErrorNumber(int err);
 
 // The DOS error number of a failed file service (0 for None).
 uint16_t DosErrorNumber(FileError error);
+
+// The line of a program that cannot be started (code page 437):
+// "Erreur DOS n° N", with " : fichier non trouvé" for error 2 and
+// " : pas assez de mémoire" for error 8.
+std::string StartFailureMessage(uint16_t dos_error);
 
 }  // namespace miralux::platform

@@ -19,6 +19,7 @@ namespace {
 using testing::RunMiralux;
 using testing::InDir;
 using testing::kBanner;
+using testing::Line;
 using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
@@ -32,17 +33,6 @@ std::string PictureFixture(const std::string& name) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Line n (from 0) of the output.
-std::string Line(const std::string& out, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    start = out.find('\n', start);
-    if (start == std::string::npos) return "<no line " + std::to_string(n) + ">";
-    ++start;
-  }
-  return out.substr(start, out.find('\n', start) - start);
 }
 
 // A little-endian word into a header.
@@ -160,33 +150,14 @@ TEST(PictureProgram, APictureThatCannotBeOpened) {
   EXPECT_FALSE(dir.Exists("FOLDER.VDT"));
 }
 
-TEST(PictureProgram, APictureOfAnotherFormatGetsTheCommandThatPreparesIt) {
-  // Only the first bytes count, whatever the file is called.
-  const struct {
-    const char* on_disk;
-    const char* typed;
-    std::string bytes;
-    const char* message;
-    const char* err;  // a pattern; empty: nothing
-  } cases[] = {
-      {"photo.png", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "fichier PCX non reconnu",
-       "miralux: photo\\.png: a PNG picture; make a PCX file of it with: miralux-prep photo\\.png PHOTO\\.PCX\n"},
-      {"my photo.jpg", "my photo.jpg", "\xFF\xD8\xFF\xE1 Exif", "fichier PCX non reconnu",
-       "miralux: my photo\\.jpg: a JPEG picture; make a PCX file of it with: "
-       "miralux-prep 'my photo\\.jpg' 'MY PHOTO\\.PCX'\n"},
-      {"pics/cat.pcx", "pics/CAT.PCX", "GIF89a", "fichier PCX non reconnu",
-       "miralux: pics/cat\\.pcx: a GIF picture; make a PCX file of it with: miralux-prep pics/cat\\.pcx CAT\\.PCX\n"},
-      {"notes.txt", "notes.txt", "/D+ /L=,,70\r\n", "fichier PCX non reconnu", ""},
-  };
-  for (const auto& c : cases) {
-    ScratchDir dir;
-    dir.Write(c.on_disk, c.bytes);
-    RunOptions options = InDir(dir);
-    options.expect_status = 1;
-    options.expect_err = c.err;
-    const auto result = RunMiralux({c.typed}, options);
-    EXPECT_EQ(result.out, kBanner + c.message + "\n") << c.typed;
-  }
+TEST(PictureProgram, AFileOfNoKnownFormatGetsNoHint) {
+  ScratchDir dir;
+  dir.Write("notes.txt", "/D+ /L=,,70\r\n");
+  RunOptions options = InDir(dir);
+  options.expect_status = 1;
+  options.expect_err = "";
+  const auto result = RunMiralux({"notes.txt"}, options);
+  EXPECT_EQ(result.out, kBanner + "fichier PCX non reconnu\n");
 }
 
 TEST(PictureProgram, PictureNamesAsAUserTypesThem) {

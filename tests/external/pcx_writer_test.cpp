@@ -98,6 +98,9 @@ TEST_F(PcxWriterFileTest, WholeFileIsHeaderLinesMarkerAndPalette) {
   ASSERT_TRUE(SavePcxPicture("SMALL.PCX", 3, 2, {5, 5, 6, 0xC8, 1, 1}, GreyPalette64()));
   const std::string file = scratch_.Read("SMALL.PCX");
   ASSERT_EQ(file.size(), 128u + 7 + 1 + 768);
+  // The same bytes made in memory.
+  EXPECT_EQ(PcxPictureBytes(3, 2, {5, 5, 6, 0xC8, 1, 1}, GreyPalette64()), file);
+  EXPECT_EQ(PcxPictureBytes(3, 2, {5, 5, 6, 0xC8, 1}, GreyPalette64()), "");
   EXPECT_EQ(file.substr(0, 128),
             std::string(reinterpret_cast<const char*>(PcxHeaderBytes(3, 2).data()), 128));
   EXPECT_EQ(file.substr(128, 7), Bytes({5, 5, 6, 0xC1, 0xC8, 1, 1}));
@@ -119,6 +122,7 @@ TEST_F(PcxWriterFileTest, DataLongerThanTheBufferArrivesWhole) {
   EXPECT_EQ(file.substr(128, pixels.size()),
             std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
   EXPECT_EQ(file[128 + pixels.size()], '\x0C');
+  EXPECT_EQ(PcxPictureBytes(kWidth, kLines, pixels, GreyPalette64()), file);
 }
 
 TEST_F(PcxWriterFileTest, FinishNotesTheFileSize) {

@@ -47,7 +47,11 @@ TEST(SniffPictureFormat, TheFirstBytesTellTheFormat) {
       {"a RIFF file of sound", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), PictureFormat::Unknown},
       {"PGM", "P5\n320 200\n255\n", PictureFormat::Pnm},
       {"PAM", "P7\nWIDTH 2\n", PictureFormat::Pnm},
+      {"PBM with a comment", "P4#made by hand\n", PictureFormat::Pnm},
       {"P8 is none", "P8\n", PictureFormat::Unknown},
+      {"text that starts like PNM", "P2P networks", PictureFormat::Unknown},
+      {"text that starts like BMP", "BM and then some text, long enough", PictureFormat::Unknown},
+      {"JPEG too short to tell", "\xFF\xD8", PictureFormat::Unknown},
       {"PCX of 8 bits", Pcx(5, 1, 8, 1), PictureFormat::Pcx},
       {"PCX of 24 bits", Pcx(5, 1, 8, 3), PictureFormat::Pcx},
       {"PCX version 6", Pcx(6, 1, 8, 1), PictureFormat::Unknown},
@@ -59,6 +63,9 @@ TEST(SniffPictureFormat, TheFirstBytesTellTheFormat) {
 }
 
 TEST(SniffPictureFormat, NamesAndPcxDepth) {
+  EXPECT_FALSE(IsCompanionFormat(PictureFormat::Pcx));
+  EXPECT_FALSE(IsCompanionFormat(PictureFormat::Unknown));
+  EXPECT_TRUE(IsCompanionFormat(PictureFormat::WebP));
   EXPECT_STREQ(PictureFormatName(PictureFormat::WebP), "WebP");
   EXPECT_STREQ(PictureFormatName(PictureFormat::Jpeg), "JPEG");
   EXPECT_STREQ(PictureFormatName(PictureFormat::Unknown), "");

@@ -4,7 +4,9 @@
 #include "platform/child_program.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -52,6 +54,78 @@ TEST_F(ChildProgramTest, AnInterpreterThatCannotStart) {
     // COMSPEC set but empty: the default interpreter.
     testing::ScopedEnvironment comspec("COMSPEC", "");
     EXPECT_TRUE(RunCommandInterpreter("true").started);
+  }
+}
+
+// A program run directly: its arguments reach it as they are, with no shell
+// to read them; its output comes back to the run.
+TEST_F(ChildProgramTest, AProgramFileGetsItsArgumentsVerbatim) {
+  std::string output;
+  const ChildOutcome outcome =
+      RunProgramFile({"/bin/printf", "[%s]", "a b", "$(touch x); rm -rf y", "*"}, output);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(output, "[a b][$(touch x); rm -rf y][*]");
+  EXPECT_FALSE(scratch_.Exists("x"));
+}
+
+TEST_F(ChildProgramTest, AProgramFileEndsWithItsStatusOrSignal) {
+  struct Case {
+    const char* script;
+    uint16_t exit_code;
+    int signal;
+  };
+  const Case cases[] = {
+      {"exit 0", 0, 0},
+      {"exit 1", 1, 0},
+      {"kill -SEGV $$", 256, 11},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    const ChildOutcome outcome = RunProgramFile({"/bin/sh", "-c", c.script}, output);
+    EXPECT_TRUE(outcome.started) << c.script;
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.script;
+    EXPECT_EQ(outcome.signal, c.signal) << c.script;
+  }
+}
+
+TEST_F(ChildProgramTest, AProgramFileHasNoInputAndNoneOfTheRunsFiles) {
+  const int kept = ::open(".", O_RDONLY);  // a descriptor the child must not see
+  ASSERT_GE(kept, 3);
+  std::string output;
+  const std::string script = "cat; ls /proc/self/fd > fds; [ -e /proc/self/fd/" + std::to_string(kept) +
+                             " ] && echo leaked";
+  EXPECT_TRUE(RunProgramFile({"/bin/sh", "-c", script}, output).started);
+  ::close(kept);
+  EXPECT_EQ(output, "");
+}
+
+TEST_F(ChildProgramTest, AProgramFileKeepsTheFirstPartOfALongOutput) {
+  std::string output;
+  const ChildOutcome outcome =
+      RunProgramFile({"/bin/sh", "-c", "head -c 100000 /dev/zero | tr '\\0' a"}, output);
+  EXPECT_EQ(outcome.exit_code, 0);  // it was read to its end, not left blocked
+  EXPECT_EQ(output, std::string(kMaxChildOutput, 'a'));
+}
+
+TEST_F(ChildProgramTest, AProgramFileThatCannotStart) {
+  struct Case {
+    std::string path;
+    uint16_t dos_error;
+  };
+  ASSERT_EQ(::mkdir("dir", 0755), 0);
+  scratch_.Write("plain", "not a program");
+  const Case cases[] = {
+      {"no-such-program", kDosErrorFileNotFound},
+      {"/bin/sh-not-here", kDosErrorFileNotFound},
+      {"plain", kDosErrorAccessDenied},  // not executable
+      {"dir", kDosErrorAccessDenied},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    const ChildOutcome outcome = RunProgramFile({c.path}, output);
+    EXPECT_FALSE(outcome.started) << c.path;
+    EXPECT_EQ(outcome.dos_error, c.dos_error) << c.path;
   }
 }
 

@@ -58,5 +58,31 @@ TEST(MosaicLevelsTest, ACellKeepsTheColoursOfTheCellToItsLeft) {
   }
 }
 
+// The page all but as close as the format allows, with the fewest changes
+// that keep it so: the largest weight whose error stays within 1.5 % of the
+// best pair of every cell.
+TEST(MosaicLevelsTest, NearTheBestWithTheFewestChanges) {
+  // Cells of 102 (blue), one of 115: blue errs 78 there, red 75 (the best).
+  // Any weight above 3 keeps blue, 4 % above the best: too far; weight 2
+  // makes the change.
+  std::vector<double> greys(24, 102);  // 8 x 3 samples: four cells
+  for (int y = 0; y < 3; ++y) greys[y * 8 + 2] = greys[y * 8 + 3] = 115;
+  const std::vector<uint8_t> levels = ChooseMosaicLevelsNearBest(greys, 8, 3);
+  EXPECT_EQ(levels[3], 2);
+  EXPECT_EQ(levels[0], 1);
+  EXPECT_DOUBLE_EQ(LevelError(greys, levels), 75);
+
+  // 102 and 104 side by side: blue errs 12 against a best of 12, whatever
+  // the weight; the largest one changes nothing, the cells stay blue.
+  std::vector<double> near(24, 102);
+  for (int y = 0; y < 3; ++y) near[y * 8 + 6] = near[y * 8 + 7] = 104;
+  EXPECT_THAT(ChooseMosaicLevelsNearBest(near, 8, 3), ElementsAreArray(std::vector<uint8_t>(24, 1)));
+
+  // A picture the terminal shows exactly stays exact, though no two levels
+  // of the cell were held before it.
+  std::vector<double> exact = {153, 153, 102, 102, 153, 102};
+  EXPECT_THAT(ChooseMosaicLevelsNearBest(exact, 2, 3), ElementsAreArray({3, 3, 1, 1, 3, 1}));
+}
+
 }  // namespace
 }  // namespace miralux::prep

@@ -1,8 +1,12 @@
 // Reading pictures of every accepted format into linear luminance.
 #include "miralux-prep/picture_reading.h"
 
+#include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "support/run_program.h"
@@ -37,6 +41,80 @@ TEST_F(PictureReadingTest, TheSamplePicturesReadAtTheirSizes) {
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
     EXPECT_EQ(picture.linear.size(), std::size_t(c.width) * c.height);
+  }
+}
+
+TEST_F(PictureReadingTest, AWebPPictureReadsAsTheOthers) {
+  ScratchDir dir;
+  Magick::Image image(Data("camera.png"));
+  image.magick("WEBP");
+  image.quality(100);
+  image.defineValue("webp", "lossless", "true");
+  image.write(dir.File("camera.webp"));
+  GreyPicture webp, png;
+  std::string error;
+  ASSERT_TRUE(ReadPicture(dir.File("camera.webp"), 0.0, webp, error)) << error;
+  ASSERT_TRUE(ReadPicture(Data("camera.png"), 0.0, png, error)) << error;
+  EXPECT_EQ(webp.width, 240);
+  EXPECT_EQ(webp.height, 240);
+  EXPECT_EQ(webp.linear, png.linear);  // lossless: the same greys
+}
+
+// A JPEG file with an EXIF segment holding only the orientation tag, put
+// right after the start marker; the picture data is left as it was.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+  const auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+  const auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16 & 0xFFFF); };
+  // TIFF header (little-endian, first IFD at 8), one entry: tag 0x0112,
+  // type SHORT, count 1, the value; no next IFD.
+  const std::string tiff = "II" + le16(42) + le32(8) + le16(1) + le16(0x0112) + le16(3) + le32(1) +
+                           le32(orientation) + le32(0);
+  const std::string payload = std::string("Exif\0\0", 6) + tiff;
+  const int length = static_cast<int>(payload.size()) + 2;
+  const std::string segment = std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+// A photograph that says how the camera was held comes out upright, each
+// of the eight orientations turning or mirroring the stored pixels.
+TEST_F(PictureReadingTest, TheExifOrientationTurnsThePictureUpright) {
+  std::ifstream in(Data("coffee.jpg"), std::ios::binary);
+  const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  GreyPicture stored;
+  std::string error;
+  ASSERT_TRUE(ReadPicture(Data("coffee.jpg"), 0.0, stored, error)) << error;
+  const int w = stored.width, h = stored.height;
+  struct Case {
+    int orientation;
+    bool turned;  // a quarter turn: the sides swap
+    // The stored pixel shown at (x, y).
+    std::function<float(int, int)> shown;
+  };
+  const Case cases[] = {
+      {1, false, [&](int x, int y) { return stored.At(x, y); }},
+      {2, false, [&](int x, int y) { return stored.At(w - 1 - x, y); }},
+      {3, false, [&](int x, int y) { return stored.At(w - 1 - x, h - 1 - y); }},
+      {4, false, [&](int x, int y) { return stored.At(x, h - 1 - y); }},
+      {5, true, [&](int x, int y) { return stored.At(y, x); }},
+      {6, true, [&](int x, int y) { return stored.At(y, h - 1 - x); }},
+      {7, true, [&](int x, int y) { return stored.At(w - 1 - y, h - 1 - x); }},
+      {8, true, [&](int x, int y) { return stored.At(w - 1 - y, x); }},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    dir.Write("turned.jpg", WithOrientation(jpeg, c.orientation));
+    GreyPicture upright;
+    ASSERT_TRUE(ReadPicture(dir.File("turned.jpg"), 0.0, upright, error)) << error;
+    ASSERT_EQ(upright.width, c.turned ? h : w);
+    ASSERT_EQ(upright.height, c.turned ? w : h);
+    EXPECT_EQ(upright.own_width, upright.width);
+    EXPECT_EQ(upright.own_height, upright.height);
+    int differing = 0;
+    for (int y = 0; y < upright.height; ++y) {
+      for (int x = 0; x < upright.width; ++x) differing += upright.At(x, y) != c.shown(x, y);
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -3,6 +3,7 @@
 // status and nothing under the output name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -251,16 +252,22 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   ProgramResult run = RunPrep(dir, {"absent.png", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: absent.png: cannot open the file: No such file or directory\n");
   run = RunPrep(dir, {Data("camera.png"), "nowhere/OUT.PCX"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot create a file in nowhere: No such file or directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write nowhere/OUT.PCX: no such directory\n");
   std::filesystem::create_directory(dir.File("sub"));
   run = RunPrep(dir, {"sub", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: sub: cannot open the file: it is a directory\n");
   // The output names a directory: the finished file cannot take its place,
   // and the temporary one goes.
   run = RunPrep(dir, {Data("camera.png"), "sub"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: Is a directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: it is a directory\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
+  // A pipe under the output name stays a pipe.
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  run = RunPrep(dir, {Data("camera.png"), "fifo"}, kStatusFailed);
+  EXPECT_EQ(run.err, "miralux-prep: cannot write fifo: it is not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo", "sub"}));
 }
 
 TEST(PrepProgramTest, OptionErrorsAndHelp) {
@@ -287,7 +294,53 @@ TEST(PrepProgramTest, OptionErrorsAndHelp) {
   const ProgramResult help = RunPrep(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: miralux-prep IN OUT.PCX [options]\n"));
+  EXPECT_EQ(RunPrep(dir, {"--version"}).out, "miralux-prep 2.4\n");
+  EXPECT_EQ(RunPrep(dir, {"a", "-", "--print-size"}, kStatusBadOption).err,
+            "miralux-prep: --print-size needs an output file: the standard output holds the picture"
+            " (miralux-prep --help tells more)\n");
   EXPECT_TRUE(Entries(dir).empty());
+}
+
+// A picture of the screen's own 4:3 shape, flat: fitted, it is the page
+// stretched, with no bars and no borders to pay for.
+TEST(PrepProgramTest, AFittedPictureOfTheScreensShapeCostsNoMoreThanStretched) {
+  ScratchDir dir;
+  for (const char* size : {"320 240", "640 480"}) {
+    SCOPED_TRACE(size);
+    const std::string pgm = std::string("P5\n") + size + "\n255\n";
+    const int pixels = std::string(size) == "320 240" ? 320 * 240 : 640 * 480;
+    dir.Write("flat.pgm", pgm + std::string(static_cast<std::size_t>(pixels), '\x99'));  // 60 % grey
+    RunPrep(dir, {"flat.pgm", "FIT.PCX", "--fit"});
+    RunPrep(dir, {"flat.pgm", "STRETCH.PCX", "--stretch"});
+    RunMiralux({"FIT.PCX"}, InDir(dir));
+    RunMiralux({"STRETCH.PCX"}, InDir(dir));
+    EXPECT_EQ(dir.Read("FIT.VDT"), dir.Read("STRETCH.VDT"));
+  }
+}
+
+// "-" is the standard input or output, "--" ends the options, and
+// --print-size tells the picture's size once the file is written.
+TEST(PrepProgramTest, StandardStreamsAndNamesThatLookLikeOptions) {
+  ScratchDir dir;
+  const std::string camera = Whole("camera.png");
+  dir.Write("--camera.png", camera);
+  const ProgramResult sized = RunPrep(dir, {"--print-size", "--", "--camera.png", "FILE.PCX"});
+  EXPECT_EQ(sized.out, "240x240\n");
+  const std::string file = dir.Read("FILE.PCX");
+
+  RunOptions piped = InDir(dir, camera);
+  piped.program = MIRALUX_PREP_BINARY;
+  EXPECT_EQ(RunMiralux({"-", "-"}, piped).out, file);
+  EXPECT_EQ(RunMiralux({"-", "PIPED.PCX"}, piped).out, "");
+  EXPECT_EQ(dir.Read("PIPED.PCX"), file);
+  EXPECT_EQ(RunPrep(dir, {"--", "--camera.png", "-"}).out, file);
+
+  piped.stdin_text = "not a picture";
+  piped.expect_status = kStatusFailed;
+  piped.expect_err = kAnyText;
+  const ProgramResult refused = RunMiralux({"-", "-"}, piped);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_THAT(refused.err, StartsWith("miralux-prep: standard input: not a picture in a known format"));
 }
 
 }  // namespace

@@ -85,5 +85,27 @@ TEST(PrepTargetTest, ATallPictureIsFittedBetweenSideBars) {
   EXPECT_DOUBLE_EQ(fit.target_y1, 240);
 }
 
+// Bars of less than 5 % of the window are not worth their codes: the
+// picture fills the window, as stretched.
+TEST(PrepTargetTest, APictureOfNearlyTheWindowsShapeFillsIt) {
+  struct Case {
+    int width, height;
+    bool whole;
+  };
+  const Case cases[] = {
+      {320, 240, true},   // 4:3: 307.2 of 320 pixels wide (96 %)
+      {640, 480, true},
+      {1000, 720, true},  // the window's own shape
+      {350, 240, true},   // 1.458: 228.6 of 240 rows (95.2 %)
+      {300, 240, false},  // 288 of 320 (90 %)
+      {360, 240, false},  // 222.2 of 240 rows (92.6 %)
+  };
+  for (const Case& c : cases) {
+    const Placement fit = PlacePicture(FitMode::Fit, c.width, c.height, 320, 240);
+    const bool whole = fit.target_x0 == 0 && fit.target_x1 == 320 && fit.target_y0 == 0 && fit.target_y1 == 240;
+    EXPECT_EQ(whole, c.whole) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace miralux::prep

@@ -12,4 +12,15 @@ inline const std::string kBanner = "MIRALUX  2.4  Images PCX => pages vidéotex 
 // What clearing the console line writes: CR, 79 spaces, CR.
 inline const std::string kClearedLine = "\r" + std::string(79, ' ') + "\r";
 
+// Line n (from 0) of the output, without its line end.
+inline std::string Line(const std::string& out, std::size_t n) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    start = out.find('\n', start);
+    if (start == std::string::npos) return "<no line " + std::to_string(n) + ">";
+    ++start;
+  }
+  return out.substr(start, out.find('\n', start) - start);
+}
+
 }  // namespace miralux::testing

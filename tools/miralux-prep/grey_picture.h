@@ -13,6 +13,10 @@ struct GreyPicture {
   int width = 0;
   int height = 0;
   std::vector<float> linear;  // width x height values
+  // The picture's own size, upright; more than width x height when it was
+  // decoded at a reduced scale.
+  int own_width = 0;
+  int own_height = 0;
   float At(int x, int y) const {
     return linear[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];

@@ -8,6 +8,7 @@
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prep_options.h"
 #include "miralux-prep/preparation.h"
+#include "platform/program_info.h"
 
 namespace {
 
@@ -32,13 +33,23 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kPrepUsage, stdout);
-    return kStatusDone;
+    return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
+  }
+  if (options.version) {
+    std::printf("miralux-prep %s\n", miralux::platform::kProgramVersion);
+    return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
   }
 
   InitPictureReading(argc > 0 ? argv[0] : "miralux-prep");
   GreyPicture source;
-  if (!ReadPicture(options.input, BackgroundLinear(options), source, error)) return Fail(kStatusFailed, error);
+  if (!ReadPicture(options.input, BackgroundLinear(options), source, error, LeastDecodeSize(options))) {
+    return Fail(kStatusFailed, error);
+  }
   const PreparedPicture prepared = Prepare(source, options);
   if (!WritePreparedPcx(options.output, prepared, error)) return Fail(kStatusFailed, error);
+  if (options.print_size) {
+    std::printf("%dx%d\n", source.width, source.height);
+    if (std::fflush(stdout) != 0) return Fail(kStatusFailed, "cannot write the standard output");
+  }
   return kStatusDone;
 }

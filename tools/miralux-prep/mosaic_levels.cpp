@@ -72,4 +72,20 @@ std::vector<uint8_t> ChooseMosaicLevels(const std::vector<double>& greys, int co
   return levels;
 }
 
+double LevelError(const std::vector<double>& greys, const std::vector<uint8_t>& levels) {
+  double sum = 0;
+  for (std::size_t i = 0; i < greys.size(); ++i) sum += std::fabs(greys[i] - MinitelGrey(levels[i]));
+  return sum;
+}
+
+std::vector<uint8_t> ChooseMosaicLevelsNearBest(const std::vector<double>& greys, int columns, int rows) {
+  std::vector<uint8_t> best = ChooseMosaicLevels(greys, columns, rows, 0.0);
+  const double allowed = LevelError(greys, best) * (1 + kErrorAboveBest);
+  for (const double weight : kChangeWeights) {
+    std::vector<uint8_t> levels = ChooseMosaicLevels(greys, columns, rows, weight);
+    if (LevelError(greys, levels) <= allowed) return levels;
+  }
+  return best;
+}
+
 }  // namespace miralux::prep

@@ -7,49 +7,51 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "miralux-prep/grey_light.h"
+#include "picture/picture_format.h"
 
 // ImageMagick keeps a few strings of its coders (a PNM comment, for one) to
 // the end of the program; the leak checker of a sanitized build is told so.
-// Without the sanitizers nothing calls this.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libMagickCore\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// Its coders are modules it loads as it needs them, and the leak checker of
+// this compiler misreads the thread-local storage of such modules under
+// this C library (its tracer dies on a stale entry, depending only on where
+// things lie in memory): it does not scan thread-local storage, and the
+// blocks the OpenMP and GLib runtimes keep only there are not counted. This
+// program keeps nothing of its own there. Without the sanitizers nothing
+// calls these.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libMagickCore\nleak:libgomp.so\nleak:libglib-2.0.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:use_tls=0"; }
 
 namespace miralux::prep {
 namespace {
 
-// A format this program accepts, known by the first bytes of its file.
-struct Signature {
-  std::string_view bytes;  // at the start of the file
-  const char* coder;       // ImageMagick's name for it
-};
+constexpr std::size_t kPcxHeaderBytes = 128;
 
-constexpr std::array<Signature, 14> kSignatures = {{
-    {"\x89PNG\r\n\x1A\n", "PNG"},
-    {"\xFF\xD8\xFF", "JPEG"},
-    {"GIF87a", "GIF"},
-    {"GIF89a", "GIF"},
-    {"BM", "BMP"},
-    {std::string_view("II*\0", 4), "TIFF"},
-    {std::string_view("MM\0*", 4), "TIFF"},
-    {"P1", "PNM"}, {"P2", "PNM"}, {"P3", "PNM"}, {"P4", "PNM"}, {"P5", "PNM"}, {"P6", "PNM"},
-    {"P7", "PAM"},
-}};
-
-constexpr uint8_t kPcxManufacturerByte = 10;
-
+// ImageMagick's coder for a file's first bytes, or null for a format this
+// program does not take.
 const char* CoderOf(const std::string& bytes) {
-  for (const Signature& s : kSignatures) {
-    if (bytes.compare(0, s.bytes.size(), s.bytes) == 0) return s.coder;
-  }
-  // PCX: manufacturer 10, a version of 0 to 5, run-length encoding 1.
-  if (bytes.size() >= 128 && static_cast<uint8_t>(bytes[0]) == kPcxManufacturerByte &&
-      static_cast<uint8_t>(bytes[1]) <= 5 && bytes[2] == 1) {
-    return "PCX";
+  const auto first = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              std::min(bytes.size(), kPictureSniffBytes));
+  switch (SniffPictureFormat(first)) {
+    case PictureFormat::Png: return "PNG";
+    case PictureFormat::Jpeg: return "JPEG";
+    case PictureFormat::Gif: return "GIF";
+    case PictureFormat::Bmp: return "BMP";
+    case PictureFormat::Tiff: return "TIFF";
+    case PictureFormat::WebP: return "WEBP";
+    case PictureFormat::Pnm: return bytes[1] == '7' ? "PAM" : "PNM";
+    case PictureFormat::Pcx:
+      // A whole header (the version and the encoding are checked above).
+      return bytes.size() >= kPcxHeaderBytes ? "PCX" : nullptr;
+    case PictureFormat::Unknown: return nullptr;
   }
   return nullptr;
 }
@@ -67,31 +69,44 @@ std::string Reason(const std::exception& e) {
   return text;
 }
 
+// How messages name a file: "-" is the standard input.
+std::string NameInMessages(const std::string& path) {
+  return path == kStandardStream ? std::string("standard input") : path;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const bool standard_input = path == kStandardStream;
+  const std::string name = NameInMessages(path);
   std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    error = path + ": cannot open the file: it is a directory";
+  if (!standard_input && std::filesystem::is_directory(path, code)) {
+    error = name + ": cannot open the file: it is a directory";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file: " + std::strerror(errno);
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = name + ": cannot open the file: " + std::strerror(errno);
     return false;
   }
   // Read in pieces, so that a pipe or a device reads as well as a file.
   constexpr std::size_t kPiece = 1 << 16;
-  while (in) {
+  int read_error = 0;
+  for (;;) {
     const std::size_t had = bytes.size();
     if (had > static_cast<std::size_t>(kMaxFileBytes)) {
-      error = path + ": file too large (more than 256 MiB)";
+      error = name + ": file too large (more than 256 MiB)";
+      if (!standard_input) ::close(fd);
       return false;
     }
     bytes.resize(had + kPiece);
-    in.read(bytes.data() + had, kPiece);
-    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    const ssize_t n = ::read(fd, bytes.data() + had, kPiece);
+    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error = errno;
+    if (n <= 0) break;
   }
-  if (in.bad()) {
-    error = path + ": cannot read the file";
+  if (!standard_input) ::close(fd);
+  if (read_error != 0) {
+    error = name + ": cannot read the file: " + std::strerror(read_error);
     return false;
   }
   return true;
@@ -164,33 +179,35 @@ void InitPictureReading(const char* program_path) {
 }
 
 bool ReadPicture(const std::string& path, double background, GreyPicture& picture,
-                 std::string& error) {
+                 std::string& error, const DecodeSize& least) {
+  const std::string name = NameInMessages(path);
   std::string bytes;
   if (!ReadWholeFile(path, bytes, error)) return false;
   if (bytes.empty()) {
-    error = path + ": empty file";
+    error = name + ": empty file";
     return false;
   }
   const char* coder = CoderOf(bytes);
   if (coder == nullptr) {
-    error = path + ": not a picture in a known format (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX)";
+    error = name + ": not a picture in a known format (PNG, JPEG, GIF, BMP, TIFF, WebP, PNM, PCX)";
     return false;
   }
 
   const auto [declared_width, declared_height] = DeclaredSize(bytes, coder);
   if (TooLarge(declared_width, declared_height)) {
-    error = path + ": picture too large (" + Dimensions(declared_width, declared_height) +
+    error = name + ": picture too large (" + Dimensions(declared_width, declared_height) +
             " pixels; at most " + std::to_string(kMaxPictureSide) + " a side and 64 megapixels)";
     return false;
   }
 
   if (std::string_view(coder) == "PNG" && !PngChunksFit(bytes)) {
-    error = path + ": damaged or truncated picture (a PNG chunk runs past the end of the file)";
+    error = name + ": damaged or truncated picture (a PNG chunk runs past the end of the file)";
     return false;
   }
 
   const Magick::Blob blob(bytes.data(), bytes.size());
   Magick::Image image;
+  std::size_t own_width = 0, own_height = 0;
   try {
     image.quiet(false);
     image.subImage(0);
@@ -200,26 +217,38 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
     if (width == 0 || height == 0) {
-      error = path + ": the picture has no pixels";
+      error = name + ": the picture has no pixels";
       return false;
     }
     if (TooLarge(width, height)) {
-      error = path + ": picture too large (" + Dimensions(width, height) + " pixels; at most " +
+      error = name + ": picture too large (" + Dimensions(width, height) + " pixels; at most " +
               std::to_string(kMaxPictureSide) + " a side and 64 megapixels)";
       return false;
     }
+    own_width = width;
+    own_height = height;
     image = Magick::Image();
     image.quiet(false);
     image.subImage(0);
     image.subRange(1);
+    // The least size, given to the JPEG coder, lets the decoder scale by 1/2,
+    // 1/4 or 1/8 while it decodes (its DCT scaling), both sides staying at
+    // least that large.
+    // Only a picture at least twice that size on both sides: below it the
+    // coder would ask the decoder for a scale of 0, which it takes as twice
+    // the size.
+    if (std::string_view(coder) == "JPEG" && least.width > 0 && least.height > 0 &&
+        width >= 2 * static_cast<std::size_t>(least.width) && height >= 2 * static_cast<std::size_t>(least.height)) {
+      image.defineValue("jpeg", "size", std::to_string(least.width) + "x" + std::to_string(least.height));
+    }
     image.read(blob, Magick::Geometry(), coder);
   } catch (const Magick::Error& e) {
     const std::string reason = Reason(e);
     if (reason.find("exceeds limit") != std::string::npos ||
         reason.find("resource") != std::string::npos) {
-      error = path + ": picture too large (" + reason + ")";
+      error = name + ": picture too large (" + reason + ")";
     } else {
-      error = path + ": damaged or truncated picture (" + reason + ")";
+      error = name + ": damaged or truncated picture (" + reason + ")";
     }
     return false;
   } catch (const Magick::Warning& e) {
@@ -228,15 +257,19 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     // Other warnings (an unknown tag, a dubious colour profile) leave the
     // picture whole.
     if (dynamic_cast<const Magick::WarningCorruptImage*>(&e) != nullptr || !image.isValid()) {
-      error = path + ": damaged or truncated picture (" + Reason(e) + ")";
+      error = name + ": damaged or truncated picture (" + Reason(e) + ")";
       return false;
     }
   } catch (const std::exception& e) {
-    error = path + ": cannot read the picture (" + std::string(e.what()) + ")";
+    error = name + ": cannot read the picture (" + std::string(e.what()) + ")";
     return false;
   }
 
   try {
+    // Upright as the camera saw it: the EXIF orientation turned into pixels.
+    // Orientations 5 to 8 turn the picture a quarter round.
+    if (image.orientation() >= Magick::LeftTopOrientation) std::swap(own_width, own_height);
+    image.autoOrient();
     if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::GRAYColorspace) {
       image.colorSpace(Magick::sRGBColorspace);
     }
@@ -258,6 +291,8 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     }();
     picture.width = width;
     picture.height = height;
+    picture.own_width = static_cast<int>(own_width);
+    picture.own_height = static_cast<int>(own_height);
     picture.linear.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < picture.linear.size(); ++i) {
       const uint16_t* p = &pixels[channels * i];
@@ -266,7 +301,7 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
       picture.linear[i] = static_cast<float>(alpha * y + (1 - alpha) * background);
     }
   } catch (const std::exception& e) {
-    error = path + ": cannot read the picture (" + Reason(e) + ")";
+    error = name + ": cannot read the picture (" + Reason(e) + ")";
     return false;
   }
   return true;

@@ -1,19 +1,18 @@
 #include "miralux-prep/prep_options.h"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
+
+#include "common/decimal_argument.h"
 
 namespace miralux::prep {
 namespace {
 
 constexpr int kMaxWindowValue = 255;  // /M holds unsigned 8-bit values
 
-std::optional<int> Number(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    return std::nullopt;
-  }
+std::optional<int> Number(std::string_view text, int high) {
+  int32_t value = 0;
+  if (!tools::ParseDecimal(std::string(text), high, value)) return std::nullopt;
   return value;
 }
 
@@ -22,7 +21,7 @@ bool ParseWindow(std::string_view text, PrepWindow& window) {
   for (int i = 0; i < 4; ++i) {
     const std::size_t comma = i < 3 ? text.find(',') : text.size();
     if (comma == std::string_view::npos) return false;
-    const auto value = Number(text.substr(0, comma), 0, kMaxWindowValue);
+    const auto value = Number(text.substr(0, comma), kMaxWindowValue);
     if (!value) return false;
     values[i] = *value;
     text.remove_prefix(i < 3 ? comma + 1 : comma);
@@ -36,9 +35,14 @@ bool ParseWindow(std::string_view text, PrepWindow& window) {
 bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& options,
                       std::string& error) {
   std::vector<std::string> names;
+  bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
       names.push_back(argument);
       continue;
     }
@@ -63,6 +67,10 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
 
     if (name == "--help") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--print-size") {
+      options.print_size = true;
     } else if (name == "--for") {
       if (*value == "semigraphic") {
         options.mode = PrepMode::Semigraphic;
@@ -89,7 +97,7 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
     } else if (name == "--fit") {
       options.fit = FitMode::Fit;
       if (value) {
-        const auto level = Number(*value, 0, kLevels - 1);
+        const auto level = Number(*value, kLevels - 1);
         if (!level) {
           error = "--fit: a background level 0..7, not '" + *value + "'";
           return false;
@@ -105,13 +113,17 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
       return false;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (names.size() != 2) {
     error = names.size() < 2 ? "a picture and an output name are needed" : "too many names";
     return false;
   }
   options.input = names[0];
   options.output = names[1];
+  if (options.print_size && options.output == "-") {
+    error = "--print-size needs an output file: the standard output holds the picture";
+    return false;
+  }
   return true;
 }
 

@@ -18,12 +18,15 @@ struct PrepOptions {
   int background_level = 0;               // --fit=LEVEL: 0 black .. 7 white
   ToneCurve tones = ToneCurve::Minitel;   // --tones
   bool help = false;                      // --help
+  bool version = false;                   // --version
+  bool print_size = false;                // --print-size
 };
 
 inline constexpr const char* kPrepUsage =
     "Usage: miralux-prep IN OUT.PCX [options]\n"
-    "Prepares any picture (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX) for miralux:\n"
-    "grey, fitted to the Minitel window, as an 8-bit grey PCX.\n"
+    "Prepares any picture (PNG, JPEG, GIF, BMP, TIFF, WebP, PNM, PCX) for miralux:\n"
+    "grey, upright, fitted to the Minitel window, as an 8-bit grey PCX.\n"
+    "IN or OUT.PCX \"-\" is the standard input or output; \"--\" ends the options.\n"
     "  --for semigraphic|drcs     the conversion it is for (default semigraphic)\n"
     "  --window COL,ROW,WIDTH,HEIGHT\n"
     "                             destination in cells, as /M (default 0,1,40,24)\n"
@@ -32,7 +35,10 @@ inline constexpr const char* kPrepUsage =
     "  --stretch                  whole picture on the whole window\n"
     "  --tones minitel|linear     greys onto the terminal's real greys (default)\n"
     "                             or read linearly as by the converter\n"
-    "  --help                     this text\n";
+    "  --print-size               once written, WIDTHxHEIGHT of the upright picture\n"
+    "                             on the standard output\n"
+    "  --help                     this text\n"
+    "  --version                  the program's version\n";
 
 // Reads the arguments (without the program name). False with a message in
 // `error` for an unknown option, a bad value or a wrong number of names.

@@ -67,6 +67,9 @@ Placement PlacePicture(FitMode fit, int source_width, int source_height, int tar
     const double scale = std::min(across, down);
     const double width = source_width * scale / kPixelAspect;  // in terminal pixels
     const double height = source_height * scale;
+    // Bars thinner than that cost a colour change or two on every row for
+    // a shape no one would see changed: the picture takes the whole window.
+    if (width >= (1 - kNearShape) * target_width && height >= (1 - kNearShape) * target_height) return p;
     p.target_x0 = (target_width - width) / 2;
     p.target_x1 = p.target_x0 + width;
     p.target_y0 = (target_height - height) / 2;

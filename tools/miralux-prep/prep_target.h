@@ -66,8 +66,15 @@ struct Placement {
   double target_x0 = 0, target_y0 = 0, target_x1 = 0, target_y1 = 0;
 };
 
+// How far a fitted picture's shape may lie from the window's, as a part of
+// the window's width or height, and still fill it whole: a 4:3 picture on
+// the whole screen (the window's 40 x 24 cells are 4 % wider) is drawn
+// over the whole window, not between two bars of 0.8 cells.
+inline constexpr double kNearShape = 0.05;
+
 // Places a source of `source_width` x `source_height` pixels on a prepared
-// picture of `target_width` x `target_height` terminal pixels, centred.
+// picture of `target_width` x `target_height` terminal pixels, centred; a
+// fitted picture within kNearShape of the window's shape is stretched.
 Placement PlacePicture(FitMode fit, int source_width, int source_height, int target_width,
                        int target_height);
 

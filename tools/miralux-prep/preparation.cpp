@@ -13,6 +13,12 @@ double BackgroundLinear(const PrepOptions& options) {
   return LinearFromEncoded(BackgroundGrey(options.background_level, options.tones) / 255.0);
 }
 
+DecodeSize LeastDecodeSize(const PrepOptions& options) {
+  constexpr int kOversampling = 2;
+  const SampleGrid grid = GridFor(options.mode, ClampWindow(options.window));
+  return {kOversampling * grid.pixel_width, kOversampling * grid.pixel_height};
+}
+
 PreparedPicture Prepare(const GreyPicture& source, const PrepOptions& options) {
   const SampleGrid grid = GridFor(options.mode, ClampWindow(options.window));
   const Placement placement = PlacePicture(options.fit, source.width, source.height,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "miralux-prep/grey_picture.h"
+#include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prep_options.h"
 #include "miralux-prep/prepared_picture.h"
 
@@ -18,6 +19,11 @@ double BackgroundGrey(int level, ToneCurve curve);
 // That grey of the options' background as linear luminance: the bars, and
 // what shows through transparent parts of the picture.
 double BackgroundLinear(const PrepOptions& options);
+
+// The least size a picture needs to be decoded at for `options`: twice the
+// prepared picture's pixels across and down, so that every sample still
+// averages several decoded pixels.
+DecodeSize LeastDecodeSize(const PrepOptions& options);
 
 PreparedPicture Prepare(const GreyPicture& source, const PrepOptions& options);
 

@@ -1,6 +1,5 @@
 #include "miralux-prep/prepared_picture.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "external/pcx_writer.h"
 #include "miralux-prep/grey_light.h"
 #include "miralux-prep/mosaic_levels.h"
+#include "platform/replacing_file.h"
 
 namespace miralux::prep {
 namespace {
@@ -26,11 +26,18 @@ PcxPalette256 GreyPalette256() {
   return palette;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Why the file service refused to write `path`.
+std::string ReplacementRefusal(const std::string& path, platform::FileError reason) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  }
+  switch (reason) {
+    case platform::FileError::InvalidPath: return "no such directory";
+    case platform::FileError::AccessDenied: return "permission denied";
+    default: return "the file cannot be created";
+  }
 }
 
 }  // namespace
@@ -47,7 +54,7 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
   for (std::size_t i = 0; i < samples.size(); ++i) greys[i] = 255.0 * EncodedFromLinear(samples[i]);
   std::vector<uint8_t> values(samples.size());
   if (mode == PrepMode::Semigraphic && curve == ToneCurve::Minitel) {
-    const std::vector<uint8_t> levels = ChooseMosaicLevels(greys, columns, grid.Rows());
+    const std::vector<uint8_t> levels = ChooseMosaicLevelsNearBest(greys, columns, grid.Rows());
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = GreyForLuminance(LevelLuminance(levels[i]));
   } else {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -72,37 +79,40 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
 }
 
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error) {
-  // A fresh, private name beside the target, so that the rename stays on one
-  // file system and an existing file is never written over in place.
-  std::string temporary = DirectoryOf(path) + "/.miralux-prep-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file in " + DirectoryOf(path) + ": " + std::strerror(errno);
+  const std::string bytes = PcxPictureBytes(static_cast<uint16_t>(picture.width),
+                                            static_cast<uint16_t>(picture.height), picture.pixels,
+                                            GreyPalette256());
+  if (path == kStandardOutput) {
+    // A pipe cannot be rewound: the file goes out whole, made in memory.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = std::string("cannot write the standard output: ") + std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  // A device or a pipe under that name is not a file to put another in the
+  // place of: /dev/null renamed over is /dev/null gone for every program.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    error = "cannot write " + path + ": it is not a regular file";
     return false;
   }
-  const mode_t mask = umask(0);  // mkstemp makes the file private; give it the usual rights
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-
-  errno = 0;  // a failed write below tells its own reason
-  PcxWriter writer;
-  writer.file.fd = fd;
-  writer.file.path = temporary;
-  writer.output.file = &writer.file;
-  for (int i = 0; i < kPcxHeaderSize; ++i) PutPcxByte(writer.output, 0);  // room for the header
-  for (int y = 0; y < picture.height; ++y) {
-    WritePcxLine(writer, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
-                 static_cast<std::size_t>(picture.width));
-  }
-  if (!FinishPcxWriter(writer, static_cast<uint16_t>(picture.width),
-                       static_cast<uint16_t>(picture.height), GreyPalette256())) {
-    error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-    std::remove(temporary.c_str());
+  platform::ReplacingFile file;
+  platform::FileError reason = platform::FileError::None;
+  if (!platform::BeginPathReplacement(path, file, &reason)) {
+    error = "cannot write " + path + ": " + ReplacementRefusal(path, reason);
     return false;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
+  errno = 0;
+  if (!platform::WriteReplacement(file, bytes.data(), bytes.size()) || !platform::CommitReplacement(file)) {
+    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    platform::AbandonReplacement(file);
     return false;
   }
   return true;

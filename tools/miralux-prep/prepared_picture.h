@@ -22,14 +22,18 @@ struct PreparedPicture {
 // The picture of `samples` (linear luminance of each sample of `grid`, row by
 // row) for `mode`. With the Minitel curve in the semigraphic mode every
 // block gets the luminance of the level chosen for it cell by cell
-// (ChooseMosaicLevels); otherwise (the linear curve, or the DRCS mode, whose
+// (ChooseMosaicLevelsNearBest); otherwise (the linear curve, or the DRCS mode, whose
 // lit and unlit pixels are black and white, exact greys) the grey itself.
 PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid& grid,
                             ToneCurve curve, PrepMode mode);
 
-// Writes the picture as a PCX file under `path`: first under a temporary name
-// in the same directory, renamed to `path` once the file is complete. False
-// with the reason in `error`; nothing is then left under either name.
+// The output name that stands for the standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// Writes the picture as a PCX file under `path` through the replacing-file
+// service (a temporary name beside it, renamed to `path` once complete), or
+// on the standard output for "-". False with the reason in `error`; nothing
+// is then left under either name.
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error);
 
 }  // namespace miralux::prep

@@ -9,15 +9,20 @@
 // it with the picture's own grey over the same block (the mean of its
 // linear luminance over the block's area, as the eye adds light up, on the
 // 0..255 scale). Both pages cover the whole picture on the whole window, so
-// that they are compared on the same ground.
+// that they are compared on the same ground. Beside them it prints the
+// format's limit, the error of the best page the format allows (every cell
+// in its best two greys, whatever the bytes), and how far above it the
+// prepared page lies.
 //
 //   prep-measure MIRALUX MIRALUX-PREP [--OPTION...] PICTURE...
 // (options beginning with -- are added to miralux-prep's, after --stretch;
 // one that takes a value is written --name=value) prints one line per
-// picture and the means; the exit status is 0 when
-// every prepared page is closer than its plain one, the mean error of the
-// prepared pages is at most 16, and no prepared page is more than 1.05 times
-// the bytes of its plain one; 1 otherwise, 2 when a step fails.
+// picture and the means; the exit status is 0 when every prepared page is
+// closer than its plain one, the prepared pages take no more bytes than the
+// plain ones in all and at most 1.05 times for any one, their mean error is
+// at most 16, and they lie at most 2 % above the format's limit on average
+// and 8 % for any one; 1 otherwise, 2 when a step fails (a page below the
+// limit is a fault of the measure).
 #include <Magick++.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,6 +45,7 @@
 #include "miralux-prep/prepared_picture.h"
 #include "miralux-prep/prep_target.h"
 #include "miralux-prep/tone_map.h"
+#include "prep-measure/format_limit.h"
 #include "viewer/minitel_screen.h"
 #include "viewer/screen_image.h"
 #include "viewer/videotex_decoder.h"
@@ -52,7 +58,17 @@ using namespace miralux;
 namespace fs = std::filesystem;
 
 constexpr double kMaxMeanError = 16.0;
+// Bytes of the prepared pages against the plain ones: in all, and for any
+// one picture.
+constexpr double kMaxTotalByteRatio = 1.0;
 constexpr double kMaxByteRatio = 1.05;
+// How far above the format's limit the prepared pages may lie: on average,
+// and for any one picture.
+constexpr double kMaxMeanAboveLimit = 0.02;
+constexpr double kMaxAboveLimit = 0.08;
+// A page closer to its picture than the format allows tells a fault of the
+// measure itself; rounding aside.
+constexpr double kLimitTolerance = 1e-6;
 
 // Runs a program with `arguments` in `directory`, standard input from
 // /dev/null and its output dropped; true when it ends with status 0.
@@ -139,9 +155,24 @@ double MeanError(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 struct Figures {
-  double plain_error = 0, prepared_error = 0;
+  double plain_error = 0, prepared_error = 0, limit = 0;
   std::size_t plain_bytes = 0, prepared_bytes = 0;
 };
+
+// The greys the pages are measured in: the decoder's, as PageGreys reads them.
+measure::ShownGreys ShownGreys() {
+  measure::ShownGreys greys{};
+  for (int c = 0; c < 8; ++c) greys[static_cast<std::size_t>(c)] = viewer::GreyOf(static_cast<viewer::Colour>(c));
+  return greys;
+}
+
+// The mean over the pictures of how far each prepared page lies above the
+// format's limit.
+double MeanAboveLimit(const std::vector<Figures>& all) {
+  double sum = 0;
+  for (const Figures& f : all) sum += measure::AboveLimit(f.prepared_error, f.limit);
+  return all.empty() ? 0.0 : sum / double(all.size());
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "prep-measure: %s\n", message.c_str());
@@ -163,8 +194,10 @@ int main(int argc, char** argv) {
   // The picture's own grey over each block of the whole window.
   const prep::SampleGrid grid = prep::GridFor(prep::PrepMode::Semigraphic, prep::PrepWindow{});
 
-  std::printf("%-16s %9s %9s %8s %8s %6s\n", "picture", "plain", "prepared", "bytes", "bytes", "ratio");
-  std::printf("%-16s %9s %9s %8s %8s %6s\n", "", "error", "error", "plain", "prepared", "");
+  std::printf("%-16s %9s %9s %8s %8s %6s %7s %6s\n", "picture", "plain", "prepared", "bytes", "bytes", "ratio",
+              "format", "above");
+  std::printf("%-16s %9s %9s %8s %8s %6s %7s %6s\n", "", "error", "error", "plain", "prepared", "", "limit",
+              "limit");
   std::vector<Figures> all;
   bool met = true;
   std::vector<std::string> prep_options = {"--stretch"};
@@ -197,12 +230,18 @@ int main(int argc, char** argv) {
     Figures f;
     f.plain_error = MeanError(PageGreys(plain_page), reference);
     f.prepared_error = MeanError(PageGreys(prepared_page), reference);
+    f.limit = measure::FormatLimit(reference, grid.Columns(), grid.Rows(), ShownGreys());
     f.plain_bytes = plain_page.size();
     f.prepared_bytes = prepared_page.size();
     const double ratio = double(f.prepared_bytes) / double(f.plain_bytes);
-    met = met && f.prepared_error < f.plain_error && ratio <= kMaxByteRatio;
-    std::printf("%-16s %9.2f %9.2f %8zu %8zu %6.3f\n", fs::path(picture).filename().c_str(),
-                f.plain_error, f.prepared_error, f.plain_bytes, f.prepared_bytes, ratio);
+    if (f.prepared_error < f.limit - kLimitTolerance || f.plain_error < f.limit - kLimitTolerance) {
+      return Fail(picture + ": a page below the format's limit");
+    }
+    met = met && f.prepared_error < f.plain_error && ratio <= kMaxByteRatio &&
+          measure::AboveLimit(f.prepared_error, f.limit) <= kMaxAboveLimit;
+    std::printf("%-16s %9.2f %9.2f %8zu %8zu %6.3f %7.2f %5.1f%%\n", fs::path(picture).filename().c_str(),
+                f.plain_error, f.prepared_error, f.plain_bytes, f.prepared_bytes, ratio, f.limit,
+                100 * measure::AboveLimit(f.prepared_error, f.limit));
     all.push_back(f);
     fs::remove(scratch + "/PLAIN.PCX");
     fs::remove(scratch + "/PLAIN.VDT");
@@ -214,13 +253,16 @@ int main(int argc, char** argv) {
   for (const Figures& f : all) {
     mean.plain_error += f.plain_error / double(all.size());
     mean.prepared_error += f.prepared_error / double(all.size());
+    mean.limit += f.limit / double(all.size());
     plain_total += f.plain_bytes;
     prepared_total += f.prepared_bytes;
   }
-  std::printf("%-16s %9.2f %9.2f %8zu %8zu %6.3f\n", "mean (total)", mean.plain_error,
+  std::printf("%-16s %9.2f %9.2f %8zu %8zu %6.3f %7.2f %5.1f%%\n", "mean (total)", mean.plain_error,
               mean.prepared_error, plain_total, prepared_total,
-              double(prepared_total) / double(plain_total));
-  met = met && mean.prepared_error <= kMaxMeanError;
+              double(prepared_total) / double(plain_total), mean.limit,
+              100 * MeanAboveLimit(all));
+  met = met && mean.prepared_error <= kMaxMeanError && MeanAboveLimit(all) <= kMaxMeanAboveLimit &&
+        double(prepared_total) <= kMaxTotalByteRatio * double(plain_total);
   std::printf("%s\n", met ? "aims met" : "aims NOT met");
 
   std::vector<std::string> pictures;

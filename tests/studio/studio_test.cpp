@@ -1,0 +1,426 @@
+// miralux-studio as a browser and scripts use it: the real program started
+// on a free loopback port, spoken to with cpp-httplib's client. The pages it
+// offers are checked against what miralux writes with the command it shows,
+// and its previews against miralux-view's pictures of those pages.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "studio/studio_process.h"
+#include "support/minitel_sim.h"
+#include "support/run_program.h"
+
+namespace miralux::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTokenHeader = "X-Miralux-Token";
+const std::string kSample = std::string(MIRALUX_SAMPLES) + "/coffee.pcx";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A string or number member of a flat JSON answer, its escapes undone.
+std::string JsonField(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return "";
+  std::size_t i = at + key.size();
+  if (json[i] != '"') return json.substr(i, json.find_first_of(",}", i) - i);
+  std::string text;
+  for (++i; i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] != '\\') {
+      text += json[i];
+      continue;
+    }
+    const char escaped = json[++i];
+    if (escaped == 'n') {
+      text += '\n';
+    } else if (escaped == 'u') {
+      text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
+      i += 4;
+    } else {
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+class StudioTest : public ::testing::Test {
+ protected:
+  void Start(const StudioLaunch& launch = {}) {
+    studio_ = std::make_unique<StudioProcess>(launch);
+    ASSERT_TRUE(studio_->started());
+  }
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    // The studio ends cleanly and leaves no working file behind.
+    ASSERT_EQ(studio_->Stop(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(studio_->tmpdir().path()));
+  }
+
+  std::unique_ptr<httplib::Client> Client(bool with_token = true) const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", studio_->port());
+    client->set_read_timeout(120);
+    if (with_token) client->set_default_headers({{kTokenHeader, studio_->token()}});
+    return client;
+  }
+
+  httplib::Result Convert(const std::string& picture, const std::string& mode = "",
+                          const std::string& options = "", const std::string& name = "coffee.pcx") const {
+    httplib::MultipartFormDataItems form = {{"picture", picture, name, "application/octet-stream"},
+                                            {"mode", mode, "", ""},
+                                            {"options", options, "", ""}};
+    return Client()->Post("/api/convert", form);
+  }
+
+  // Converts the sample; the answer's JSON.
+  std::string ConvertSample(const std::string& mode, const std::string& options = "") const {
+    const auto answer = Convert(ReadAll(kSample), mode, options);
+    if (!answer || answer->status != 200) {
+      ADD_FAILURE() << "conversion failed: " << (answer ? answer->body : httplib::to_string(answer.error()));
+      return "";
+    }
+    return answer->body;
+  }
+
+  std::string Get(const std::string& address) const {
+    const auto answer = Client()->Get(address);
+    if (!answer || answer->status != 200) {
+      ADD_FAILURE() << "GET " << address << ": " << (answer ? answer->body : httplib::to_string(answer.error()));
+      return "";
+    }
+    return answer->body;
+  }
+
+  std::unique_ptr<StudioProcess> studio_;
+};
+
+// The command line a conversion shows, run in a shell on the sample as a
+// user would: the page it writes there.
+std::string PageOfCommand(const std::string& command, const ScratchDir& dir, const std::string& page_name) {
+  std::filesystem::copy_file(kSample, dir.File("coffee.pcx"));
+  RunOptions options = InDir(dir);
+  options.program = "/bin/sh";
+  const std::string build = std::filesystem::path(MIRALUX_BINARY).parent_path().string();
+  options.env = {"PATH=" + build + ":/usr/bin:/bin"};
+  RunMiralux({"-c", command}, options);
+  return dir.Read(page_name);
+}
+
+TEST_F(StudioTest, EveryRequestNeedsTheTokenAndTheAddressItServes) {
+  const std::string port = std::to_string(studio_->port());
+  struct Case {
+    const char* what;
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no token", "/", {}, 403},
+      {"a wrong token", "/?token=00000000000000000000000000000000", {}, 403},
+      {"a token too short", "/?token=" + studio_->token().substr(1), {}, 403},
+      {"the token in the query", "/?token=" + studio_->token(), {}, 200},
+      {"the token in the header", "/studio.js", {{kTokenHeader, studio_->token()}}, 200},
+      {"a foreign Host", "/?token=" + studio_->token(), {{"Host", "evil.example:" + port}}, 403},
+      {"a name resolving anywhere", "/?token=" + studio_->token(), {{"Host", "127.0.0.1.evil.example:" + port}}, 403},
+      {"another port", "/?token=" + studio_->token(), {{"Host", "127.0.0.1:1" + port}}, 403},
+      {"localhost", "/?token=" + studio_->token(), {{"Host", "localhost:" + port}}, 200},
+      {"an API call without token", "/api/page/00000000000000000000000000000000.vdt", {}, 403},
+  };
+  for (const Case& c : cases) {
+    const auto answer = Client(false)->Get(c.path, c.headers);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what;
+    if (c.status == 403) {
+      EXPECT_THAT(JsonField(answer->body, "error"), ::testing::Not(::testing::IsEmpty())) << c.what;
+    }
+  }
+  // A conversion without the token is refused before anything runs.
+  httplib::MultipartFormDataItems form = {{"picture", ReadAll(kSample), "coffee.pcx", ""}};
+  const auto answer = Client(false)->Post("/api/convert", form);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 403);
+  EXPECT_TRUE(studio_->ConversionDirectories().empty());
+}
+
+TEST_F(StudioTest, ThePageHasTheElementsScriptsRelyOn) {
+  const std::string page = Get("/?token=" + studio_->token());
+  for (const char* id : {"picture", "mode", "options", "preview", "bytes", "command", "download", "send"}) {
+    EXPECT_THAT(page, HasSubstr("id=\"" + std::string(id) + "\"")) << id;
+  }
+  for (const char* mode : {"semigraphic", "drcs", "photo"}) {
+    EXPECT_THAT(page, HasSubstr("<option value=\"" + std::string(mode) + "\"")) << mode;
+  }
+  EXPECT_THAT(page, HasSubstr("data-token=\"" + studio_->token() + "\""));
+}
+
+TEST_F(StudioTest, OptionsThatNameAFileAProgramOrAPortAreRefused) {
+  const std::vector<std::string> refused = {
+      "/C=1",          "/c:2,4800",     "/ENV",       "/SV=out",      "/EX=.CFG",  "/JEX=sh",
+      "/JPA='-c id'",  "/JJ+",          "/JV+",       "/CFG",         "/LST",      "/CZ",
+      "/?",            "OUTPUT",        "/tmp/x/OUT", "--",           "-h",        "/D+ /C=1",
+      "/M0='a b' /SV=x",
+  };
+  const std::string picture = ReadAll(kSample);
+  for (const std::string& options : refused) {
+    const auto answer = Convert(picture, "semigraphic", options);
+    ASSERT_TRUE(answer) << options;
+    EXPECT_EQ(answer->status, 400) << options;
+    EXPECT_THAT(JsonField(answer->body, "error"), HasSubstr("is ")) << options << ": " << answer->body;
+  }
+  EXPECT_TRUE(studio_->ConversionDirectories().empty());
+  // Options of the conversion itself pass, a quoted text with its spaces.
+  for (const std::string options : {"/L=,,70 /OR-", "/M0='Bonjour a tous' /D+ /MT=2", "/CSI+ /OV-"}) {
+    const auto answer = Convert(picture, "semigraphic", options);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << options << ": " << answer->body;
+  }
+}
+
+TEST_F(StudioTest, ABadUploadGetsAnErrorAndTheStudioServesOn) {
+  const std::string sample = ReadAll(kSample);
+  struct Case {
+    const char* what;
+    std::string picture;
+    std::string mode;
+    int status;
+    std::string error;  // part of the answer's error; empty: any
+  };
+  std::string huge_header = sample.substr(0, 128);
+  huge_header[8] = huge_header[9] = huge_header[10] = huge_header[11] = '\xFF';  // 65536 x 65536
+  const std::vector<Case> cases = {
+      {"an empty file", "", "", 400, "empty"},
+      {"not a picture", "GIF? no, text\n", "", 422, "fichier PCX non reconnu"},
+      {"a header cut short", sample.substr(0, 60), "drcs", 422, "fichier PCX non reconnu"},
+      {"a PCX of 65536 x 65536 pixels", huge_header, "drcs", 422, ""},
+      {"an unknown mode", sample, "ascii-art", 400, "unknown mode"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = Convert(c.picture, c.mode);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+    EXPECT_THAT(JsonField(answer->body, "error"), HasSubstr(c.error)) << c.what;
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json") << c.what;
+  }
+  // Larger than 50 MB: refused whole.
+  const auto large = Convert(std::string((50u << 20) + 1, '\x0A'));
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, 413);
+  EXPECT_THAT(JsonField(large->body, "error"), HasSubstr("50 MB"));
+  // No picture at all.
+  const auto none = Client()->Post("/api/convert", httplib::MultipartFormDataItems{{"mode", "drcs", "", ""}});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 400);
+  // None of them is kept, and a good picture still converts.
+  EXPECT_TRUE(studio_->ConversionDirectories().empty());
+  EXPECT_NE(JsonField(ConvertSample("drcs"), "id"), "");
+}
+
+TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
+  struct Case {
+    std::string mode;
+    std::string options;
+    std::string mode_item;  // what the command must hold for the mode
+  };
+  const std::vector<Case> cases = {
+      {"semigraphic", "", ""},
+      {"drcs", "/L=,,60", "/D+"},
+      {"drcs", "/MT=3 /M=4,2,30,20", "/D+"},
+      {"semigraphic", "/M0='Bonjour a tous' /OR-", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string json = ConvertSample(c.mode, c.options);
+    const std::string command = JsonField(json, "command");
+    EXPECT_THAT(command, ::testing::StartsWith("miralux coffee.pcx"));
+    EXPECT_THAT(command, HasSubstr(c.mode_item));
+    const std::string page = Get(JsonField(json, "page"));
+    ScratchDir dir;
+    const std::string page_name = JsonField(json, "page_name");
+    EXPECT_EQ(page, PageOfCommand(command, dir, page_name)) << command;
+    EXPECT_EQ(JsonField(json, "bytes"), std::to_string(page.size()));
+    // The display time at 1200 baud: ten bits a byte, 120 bytes a second.
+    EXPECT_NEAR(std::stod(JsonField(json, "seconds")), page.size() / 120.0, 0.001);
+    if (c.options.find("/MT=3") != std::string::npos) {
+      ASSERT_NE(JsonField(json, "drcs"), "") << json;
+      EXPECT_EQ(Get(JsonField(json, "drcs")), dir.Read(JsonField(json, "drcs_name")));
+    } else {
+      EXPECT_EQ(JsonField(json, "drcs"), "");
+    }
+  }
+}
+
+TEST_F(StudioTest, ThePreviewIsMiraluxViewsPicture) {
+  const std::string json = ConvertSample("drcs");
+  ScratchDir dir;
+  dir.Write("PAGE.VDT", Get(JsonField(json, "page")));
+  struct Case {
+    std::string query;
+    std::vector<std::string> view_arguments;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"?t=5", {"--time", "5"}},
+      {"?t=12.345&colour=1", {"--time", "12.345", "--colour"}},
+      {"?colour=1", {"--colour"}},
+      {"?t=0", {"--time", "0"}},
+  };
+  const std::string preview = JsonField(json, "preview");
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"PAGE.VDT", "VIEW.PNG"};
+    arguments.insert(arguments.end(), c.view_arguments.begin(), c.view_arguments.end());
+    RunOptions options = InDir(dir);
+    options.program = MIRALUX_VIEW_BINARY;
+    RunMiralux(arguments, options);
+    const auto answer = Client()->Get(preview + c.query);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << c.query;
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(answer->body == dir.Read("VIEW.PNG")) << "the preview " << c.query << " differs";
+  }
+  for (const std::string bad : {"?t=abc", "?t=-1", "?t=1.2345", "?colour=2"}) {
+    const auto answer = Client()->Get(preview + bad);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << bad;
+  }
+  const auto unknown = Client()->Get("/api/preview/0123456789abcdef0123456789abcdef.png");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(StudioTest, TwentyConversionsAtOnceEachGetTheirOwnPage) {
+  constexpr int kConversions = 20;
+  const std::string modes[] = {"semigraphic", "drcs"};
+  std::string expected[2];
+  for (int m = 0; m < 2; ++m) {
+    ScratchDir dir;
+    expected[m] = PageOfCommand(std::string("miralux coffee.pcx") + (m == 1 ? " /D+" : ""), dir, "COFFEE.VDT");
+  }
+  const std::string picture = ReadAll(kSample);
+  std::vector<std::string> pages(kConversions);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kConversions; ++i) {
+    threads.emplace_back([&, i] {
+      const auto answer = Convert(picture, modes[i % 2]);
+      if (answer && answer->status == 200) {
+        const auto page = Client()->Get(JsonField(answer->body, "page"));
+        if (page && page->status == 200) pages[i] = page->body;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kConversions; ++i) EXPECT_TRUE(pages[i] == expected[i % 2]) << "conversion " << i;
+  EXPECT_EQ(studio_->ConversionDirectories().size(), static_cast<std::size_t>(kConversions));
+}
+
+TEST_F(StudioTest, TheLastFiftyPagesAreKept) {
+  constexpr int kConversions = 53;
+  std::vector<std::string> ids(kConversions);
+  // In order, so that the first three are the oldest.
+  for (int i = 0; i < kConversions; ++i) ids[i] = JsonField(ConvertSample("semigraphic"), "id");
+  EXPECT_EQ(studio_->ConversionDirectories().size(), 50u);
+  for (int i = 0; i < kConversions; ++i) {
+    const auto answer = Client()->Get("/api/page/" + ids[i] + ".vdt");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, i < 3 ? 404 : 200) << "conversion " << i;
+  }
+}
+
+// A stand-in converter that takes its time: it counts the conversions that
+// run beside it and writes a page.
+class QueuedStudioTest : public StudioTest {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path studio = tools_.File("miralux-studio");
+    std::filesystem::copy_file(MIRALUX_STUDIO_BINARY, studio);
+    tools_.Write("miralux",
+                 "#!/bin/sh\n"
+                 "mkdir \"" + tools_.File("running") + "/$$\"\n"
+                 "ls \"" + tools_.File("running") + "\" | wc -l >> \"" + tools_.File("counts") + "\"\n"
+                 "sleep 0.3\n"
+                 "rmdir \"" + tools_.File("running") + "/$$\"\n"
+                 "printf 'page' > COFFEE.VDT\n");
+    chmod(tools_.File("miralux").c_str(), 0755);
+    std::filesystem::create_directory(tools_.File("running"));
+    StudioLaunch launch;
+    launch.program = studio.string();
+    launch.processors = 2;
+    Start(launch);
+  }
+  ScratchDir tools_;
+};
+
+TEST_F(QueuedStudioTest, NoMoreConversionsRunAtOnceThanTheMachineHasProcessors) {
+  constexpr int kConversions = 8;
+  const std::string picture = ReadAll(kSample);
+  std::atomic<int> converted{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kConversions; ++i) {
+    threads.emplace_back([&] {
+      const auto answer = Convert(picture);
+      if (answer && answer->status == 200) ++converted;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(converted, kConversions);
+  std::istringstream counts(tools_.Read("counts"));
+  int runs = 0;
+  for (int count; counts >> count; ++runs) EXPECT_LE(count, 2);
+  EXPECT_EQ(runs, kConversions);
+}
+
+class SendingStudioTest : public StudioTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim_.started());
+    StudioLaunch launch;
+    launch.arguments = {"--com", "3"};
+    launch.env = {sim_.ComEntry(3)};
+    Start(launch);
+  }
+  MinitelSim sim_;
+};
+
+TEST_F(SendingStudioTest, APageGoesToTheMinitelOnTheStudiosPort) {
+  const std::string json = ConvertSample("semigraphic", "/M=0,1,20,12");
+  const std::string id = JsonField(json, "id");
+  const std::string page = Get(JsonField(json, "page"));
+  const auto started = Client()->Post("/api/send/" + id);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  // A second page waits until the first is sent.
+  EXPECT_EQ(Client()->Post("/api/send/" + id)->status, 409);
+  std::string status;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status = Get("/api/send/" + id);
+  } while (JsonField(status, "state") == "sending" && Clock::now() < deadline);
+  EXPECT_EQ(JsonField(status, "state"), "done") << status;
+  EXPECT_EQ(JsonField(status, "percent"), "100");
+  EXPECT_THAT(status, HasSubstr("\"Ok.\""));
+  EXPECT_THAT(sim_.Received(), HasSubstr(page));
+}
+
+TEST_F(StudioTest, WithoutAPortNothingIsSent) {
+  const std::string id = JsonField(ConvertSample("semigraphic"), "id");
+  const auto answer = Client()->Post("/api/send/" + id);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 409);
+  EXPECT_THAT(JsonField(answer->body, "error"), HasSubstr("--com"));
+}
+
+}  // namespace
+}  // namespace miralux::testing

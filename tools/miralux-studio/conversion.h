@@ -1,0 +1,39 @@
+// One conversion: the uploaded picture written into a directory of its own,
+// the converter run there on it with the mode and the options asked, and
+// the page it wrote kept with its console lines and the command that made it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "miralux-studio/studio.h"
+
+namespace miralux::studio {
+
+struct ConversionRequest {
+  std::string picture;    // the file's bytes
+  std::string file_name;  // as the browser named it
+  std::string mode;       // "semigraphic" (also empty), "drcs" or "photo"
+  std::string options;    // extra options in the program's syntax
+};
+
+struct ConversionOutcome {
+  int http_status = 200;  // 200, or the 4xx/5xx status of the failure
+  std::string error;      // on a failure: why, the program's own line when it gave one
+  std::vector<std::string> lines;  // the program's lines, when it ran
+  std::shared_ptr<Conversion> conversion;  // on success, kept in the store
+};
+
+inline constexpr std::size_t kLargestPicture = 50u << 20;  // bytes of an upload
+
+ConversionOutcome Convert(const ConversionRequest& request, Studio& studio);
+
+// The name the picture gets in its directory: the browser's name reduced to
+// letters, digits, "_", "-" and "." (never first), with the extension its
+// first bytes show when it has none.
+std::string PictureFileName(const std::string& browser_name, const std::string& bytes);
+
+// An argument as a POSIX shell reads it back (quoted when it must be).
+std::string ShellWord(const std::string& argument);
+
+}  // namespace miralux::studio

@@ -262,6 +262,31 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
   }
 }
 
+TEST_F(StudioTest, TheUploadsNameIsMadeSafeForTheCommandLine) {
+  struct Case {
+    std::string browser_name;
+    std::string picture;  // as it stands in the command
+  };
+  const std::vector<Case> cases = {
+      {"coffee.pcx", "coffee.pcx"},
+      {"../../etc/coffee.pcx", "coffee.pcx"},
+      {"C:\\Users\\me\\My Coffee.PCX", "My_Coffee.PCX"},
+      {"--D+.pcx", "D_.pcx"},
+      {"/D+", "D_.pcx"},
+      {"'; rm -rf ~'.pcx", "___rm_-rf___.pcx"},
+      {".coffee", "coffee.pcx"},
+      {"coffee", "coffee.pcx"},
+      {"", "picture.pcx"},
+  };
+  const std::string picture = ReadAll(kSample);
+  for (const Case& c : cases) {
+    const auto answer = Convert(picture, "semigraphic", "", c.browser_name);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << c.browser_name << ": " << answer->body;
+    EXPECT_EQ(JsonField(answer->body, "command"), "miralux " + c.picture) << c.browser_name;
+  }
+}
+
 TEST_F(StudioTest, ThePreviewIsMiraluxViewsPicture) {
   const std::string json = ConvertSample("drcs");
   ScratchDir dir;
@@ -338,31 +363,33 @@ TEST_F(StudioTest, TheLastFiftyPagesAreKept) {
   }
 }
 
-// A stand-in converter that takes its time: it counts the conversions that
-// run beside it and writes a page.
-class QueuedStudioTest : public StudioTest {
+// The studio copied beside a stand-in converter, a shell script.
+class StandInStudioTest : public StudioTest {
  protected:
-  void SetUp() override {
+  void SetUp() override {}
+  void StartWith(const std::string& script, int processors = 0) {
     const std::filesystem::path studio = tools_.File("miralux-studio");
     std::filesystem::copy_file(MIRALUX_STUDIO_BINARY, studio);
-    tools_.Write("miralux",
-                 "#!/bin/sh\n"
-                 "mkdir \"" + tools_.File("running") + "/$$\"\n"
-                 "ls \"" + tools_.File("running") + "\" | wc -l >> \"" + tools_.File("counts") + "\"\n"
-                 "sleep 0.3\n"
-                 "rmdir \"" + tools_.File("running") + "/$$\"\n"
-                 "printf 'page' > COFFEE.VDT\n");
+    tools_.Write("miralux", "#!/bin/sh\n" + script);
     chmod(tools_.File("miralux").c_str(), 0755);
-    std::filesystem::create_directory(tools_.File("running"));
     StudioLaunch launch;
     launch.program = studio.string();
-    launch.processors = 2;
+    launch.processors = processors;
     Start(launch);
   }
   ScratchDir tools_;
 };
 
-TEST_F(QueuedStudioTest, NoMoreConversionsRunAtOnceThanTheMachineHasProcessors) {
+TEST_F(StandInStudioTest, NoMoreConversionsRunAtOnceThanTheMachineHasProcessors) {
+  // Each run counts the runs beside it, takes its time and writes a page.
+  const std::string running = tools_.File("running");
+  std::filesystem::create_directory(running);
+  StartWith("mkdir \"" + running + "/$$\"\n"
+            "ls \"" + running + "\" | wc -l >> \"" + tools_.File("counts") + "\"\n"
+            "sleep 0.3\n"
+            "rmdir \"" + running + "/$$\"\n"
+            "printf 'page' > COFFEE.VDT\n",
+            2);
   constexpr int kConversions = 8;
   const std::string picture = ReadAll(kSample);
   std::atomic<int> converted{0};
@@ -379,6 +406,26 @@ TEST_F(QueuedStudioTest, NoMoreConversionsRunAtOnceThanTheMachineHasProcessors) 
   int runs = 0;
   for (int count; counts >> count; ++runs) EXPECT_LE(count, 2);
   EXPECT_EQ(runs, kConversions);
+}
+
+TEST_F(StandInStudioTest, StoppingTheStudioStopsAConversionAndWhatItStarted) {
+  // The converter starts a program of its own and waits for it.
+  const std::string pid_file = tools_.File("pid");
+  StartWith("sleep 30 &\necho $! > \"" + pid_file + "\"\nwait\n");
+  std::thread conversion([&] { Convert(ReadAll(kSample)); });
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!tools_.Exists("pid") && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(tools_.Exists("pid"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pid written whole
+  const pid_t sleeper = std::stoi(tools_.Read("pid"));
+  const auto stopping = Clock::now();
+  EXPECT_EQ(studio_->Stop(), 0);
+  EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(10));
+  conversion.join();
+  // Killed, then reaped by the system: gone within a moment.
+  const auto gone_by = Clock::now() + std::chrono::seconds(5);
+  while (kill(sleeper, 0) == 0 && Clock::now() < gone_by) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(kill(sleeper, 0), 0) << "the converter's own child still runs";
 }
 
 class SendingStudioTest : public StudioTest {

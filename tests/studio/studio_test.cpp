@@ -79,10 +79,12 @@ class StudioTest : public ::testing::Test {
   }
 
   httplib::Result Convert(const std::string& picture, const std::string& mode = "",
-                          const std::string& options = "", const std::string& name = "coffee.pcx") const {
+                          const std::string& options = "", const std::string& name = "coffee.pcx",
+                          const httplib::MultipartFormDataItems& more = {}) const {
     httplib::MultipartFormDataItems form = {{"picture", picture, name, "application/octet-stream"},
                                             {"mode", mode, "", ""},
                                             {"options", options, "", ""}};
+    form.insert(form.end(), more.begin(), more.end());
     return Client()->Post("/api/convert", form);
   }
 
@@ -108,10 +110,11 @@ class StudioTest : public ::testing::Test {
   std::unique_ptr<StudioProcess> studio_;
 };
 
-// The command line a conversion shows, run in a shell on the sample as a
-// user would: the page it writes there.
-std::string PageOfCommand(const std::string& command, const ScratchDir& dir, const std::string& page_name) {
-  std::filesystem::copy_file(kSample, dir.File("coffee.pcx"));
+// The command line a conversion shows, run in a shell on the picture (the
+// sample unless told) as a user would: the page it writes there.
+std::string PageOfCommand(const std::string& command, const ScratchDir& dir, const std::string& page_name,
+                          const std::string& picture = kSample, const std::string& name = "coffee.pcx") {
+  std::filesystem::copy_file(picture, dir.File(name));
   RunOptions options = InDir(dir);
   options.program = "/bin/sh";
   const std::string build = std::filesystem::path(MIRALUX_BINARY).parent_path().string();
@@ -259,6 +262,39 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
     } else {
       EXPECT_EQ(JsonField(json, "drcs"), "");
     }
+  }
+}
+
+TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
+  const std::string photo = std::string(MIRALUX_TEST_DATA) + "/photo.png";
+  struct Case {
+    std::string mode, options, fit, tones;
+    std::string prep;  // the companion's command
+  };
+  const std::vector<Case> cases = {
+      {"drcs", "", "fill", "linear",
+       "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --fill --tones=linear"},
+      {"semigraphic", "/M=4,,20,10 /L=,,30", "fit=7", "",
+       "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 4,1,20,10 --fit=7"},
+      {"semigraphic", "", "", "minitel",
+       "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 0,1,40,24 --tones=minitel"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = Convert(ReadAll(photo), c.mode, c.options, "photo.png",
+                                {{"fit", c.fit, "", ""}, {"tones", c.tones, "", ""}});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    const std::string command = JsonField(answer->body, "command");
+    EXPECT_THAT(command, ::testing::StartsWith(c.prep + " && miralux photo_prep.pcx"));
+    ScratchDir dir;
+    EXPECT_EQ(Get(JsonField(answer->body, "page")),
+              PageOfCommand(command, dir, JsonField(answer->body, "page_name"), photo, "photo.png"))
+        << command;
+  }
+  for (const auto& [field, value] : {std::pair{"fit", "crop"}, std::pair{"fit", "fit=8"}, std::pair{"tones", "sepia"}}) {
+    const auto answer = Convert(ReadAll(photo), "", "", "photo.png", {{field, value, "", ""}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << field << "=" << value;
   }
 }
 

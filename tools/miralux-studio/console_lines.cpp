@@ -1,11 +1,14 @@
 #include "miralux-studio/console_lines.h"
 
+#include <string_view>
+
 namespace miralux::studio {
 namespace {
 
 constexpr char kBackspace = '\b';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
+constexpr std::string_view kBanner = "MIRALUX";  // the program's first line begins so
 
 // The start of the UTF-8 character before `column` (a continuation byte is
 // 10xxxxxx).
@@ -57,6 +60,12 @@ std::vector<std::string> ConsoleLines(const std::string& written) {
     }
   }
   Finish(line, lines);
+  return lines;
+}
+
+std::vector<std::string> ProgramLines(const std::string& written) {
+  std::vector<std::string> lines = ConsoleLines(written);
+  if (!lines.empty() && lines.front().rfind(kBanner, 0) == 0) lines.erase(lines.begin());
   return lines;
 }
 

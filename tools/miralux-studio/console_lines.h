@@ -11,4 +11,8 @@ namespace miralux::studio {
 // Every line left on screen, empty ones dropped.
 std::vector<std::string> ConsoleLines(const std::string& written);
 
+// The lines of what miralux wrote, without its banner (the first line,
+// "MIRALUX  2.4 ...").
+std::vector<std::string> ProgramLines(const std::string& written);
+
 }  // namespace miralux::studio

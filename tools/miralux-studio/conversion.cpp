@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/value_syntax.h"
 #include "miralux-studio/console_lines.h"
 #include "miralux-studio/option_items.h"
 
@@ -22,7 +23,6 @@ constexpr int kServerError = 500;
 constexpr int kUnavailable = 503;    // the studio is closing
 
 constexpr std::size_t kLongestName = 64;
-constexpr std::string_view kBanner = "MIRALUX";  // the program's first line begins so
 
 struct Mode {
   std::string_view name;  // as the page's select gives it
@@ -49,6 +49,36 @@ constexpr std::array<Signature, 7> kSignatures = {{
     {"RIFF", ".webp"},
 }};
 constexpr std::string_view kPcxExtension = ".pcx";
+
+// The companion's choices, as its options name them.
+constexpr std::array<std::string_view, 11> kFits = {"fit", "fit=0", "fit=1", "fit=2", "fit=3", "fit=4",
+                                                   "fit=5", "fit=6", "fit=7", "fill", "stretch"};
+constexpr std::array<std::string_view, 2> kTones = {"minitel", "linear"};
+constexpr std::string_view kPreparedSuffix = "_prep.pcx";
+
+template <std::size_t N>
+bool OneOf(const std::string& value, const std::array<std::string_view, N>& choices) {
+  for (std::string_view choice : choices) {
+    if (value == choice) return true;
+  }
+  return false;
+}
+
+// The /M window the options ask (the last /M item), as the companion's
+// --window: empty fields take the program's defaults.
+std::string WindowOf(const std::vector<std::string>& items) {
+  uint8_t window[4] = {0, 1, 40, 24};
+  const uint8_t defaults[4] = {0, 1, 40, 24};
+  for (const std::string& item : items) {
+    if (item.size() < 3 || (item[1] != 'M' && item[1] != 'm') || (item[2] != '=' && item[2] != ':')) continue;
+    const std::string value = item.substr(3);
+    for (int n = 0; n < 4; ++n) {
+      if (!ReadByteField(value, n + 1, window[n], defaults[n])) window[n] = defaults[n];
+    }
+  }
+  return std::to_string(window[0]) + "," + std::to_string(window[1]) + "," + std::to_string(window[2]) + "," +
+         std::to_string(window[3]);
+}
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -148,6 +178,12 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
   if (mode == nullptr) {
     return Failure(kBadRequest, "unknown mode '" + request.mode + "': semigraphic, drcs or photo");
   }
+  if (!request.fit.empty() && !OneOf(request.fit, kFits)) {
+    return Failure(kBadRequest, "unknown fit '" + request.fit + "': fit, fit=0 to fit=7, fill or stretch");
+  }
+  if (!request.tones.empty() && !OneOf(request.tones, kTones)) {
+    return Failure(kBadRequest, "unknown tones '" + request.tones + "': minitel or linear");
+  }
   const std::vector<std::string> items = OptionItems(request.options);
   const std::string refused = RefusedItem(items);
   if (!refused.empty()) return Failure(kBadRequest, refused);
@@ -161,31 +197,52 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     return Failure(kServerError, "cannot write the picture into its working directory");
   }
 
-  ChildRequest child;
-  child.argv = {studio.miralux, conversion->picture_name};
-  if (!mode->item.empty()) child.argv.emplace_back(mode->item);
-  child.argv.insert(child.argv.end(), items.begin(), items.end());
-  child.directory = conversion->directory;
-  // The run's own working files go into the conversion's directory too.
-  child.environment = {"TMPDIR=" + conversion->directory, "MIRALUX_PROGRESS=never"};
-  child.time_limit = kConversionTimeLimit;
-  conversion->command = "miralux";
-  for (std::size_t i = 1; i < child.argv.size(); ++i) conversion->command += " " + ShellWord(child.argv[i]);
+  // The steps: the companion's preparation when asked, then the converter.
+  std::vector<std::vector<std::string>> steps;
+  std::string converted = conversion->picture_name;
+  if (!request.fit.empty() || !request.tones.empty()) {
+    converted = conversion->picture_name.substr(0, conversion->picture_name.rfind('.')) + std::string(kPreparedSuffix);
+    std::vector<std::string> prep = {studio.prep, conversion->picture_name, converted, "--for",
+                                     mode->name == "semigraphic" ? "semigraphic" : "drcs", "--window",
+                                     WindowOf(items)};
+    if (!request.fit.empty()) prep.push_back("--" + request.fit);
+    if (!request.tones.empty()) prep.push_back("--tones=" + request.tones);
+    steps.push_back(std::move(prep));
+  }
+  std::vector<std::string> convert = {studio.miralux, converted};
+  if (!mode->item.empty()) convert.emplace_back(mode->item);
+  convert.insert(convert.end(), items.begin(), items.end());
+  steps.push_back(std::move(convert));
+  for (const auto& step : steps) {
+    if (!conversion->command.empty()) conversion->command += " && ";
+    conversion->command += std::filesystem::path(step[0]).filename().string();
+    for (std::size_t i = 1; i < step.size(); ++i) conversion->command += " " + ShellWord(step[i]);
+  }
 
   if (!studio.slots.Take()) return Failure(kUnavailable, "the studio is closing");
-  const ChildResult result = RunChild(child, studio.children);
+  const auto deadline = std::chrono::steady_clock::now() + kConversionTimeLimit;
+  ChildResult result;
+  std::string program;  // the last program run
+  for (const auto& step : steps) {
+    program = std::filesystem::path(step[0]).filename().string();
+    ChildRequest child;
+    child.argv = step;
+    child.directory = conversion->directory;
+    // The run's own working files go into the conversion's directory too.
+    child.environment = {"TMPDIR=" + conversion->directory, "MIRALUX_PROGRESS=never"};
+    child.time_limit = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    result = RunChild(child, studio.children);
+    if (!result.started || result.stopped || result.timed_out || result.exit_status != 0) break;
+  }
   studio.slots.Give();
 
-  if (!result.started) return Failure(kServerError, "cannot start miralux: " + result.error);
+  if (!result.started) return Failure(kServerError, "cannot start the conversion: " + result.error);
   if (result.stopped) return Failure(kUnavailable, "the studio is closing");
   if (result.timed_out) {
     return Failure(kUnprocessable, "the conversion ran past " +
                                        std::to_string(kConversionTimeLimit.count()) + " s and was stopped");
   }
-  conversion->lines = ConsoleLines(result.out);
-  if (!conversion->lines.empty() && conversion->lines.front().rfind(kBanner, 0) == 0) {
-    conversion->lines.erase(conversion->lines.begin());
-  }
+  conversion->lines = ProgramLines(result.out);
   FindOutputs(*conversion);
   if (conversion->page_name.empty()) {
     const std::vector<std::string> err_lines = ConsoleLines(result.err);
@@ -195,7 +252,7 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     outcome.lines.insert(outcome.lines.end(), err_lines.begin(), err_lines.end());
     outcome.error = !conversion->lines.empty() ? conversion->lines.back()
                     : !err_lines.empty()       ? err_lines.back()
-                                               : "miralux wrote no page (exit status " +
+                                               : program + " wrote no page (exit status " +
                                                      std::to_string(result.exit_status) + ")";
     return outcome;
   }

@@ -15,6 +15,10 @@ struct ConversionRequest {
   std::string file_name;  // as the browser named it
   std::string mode;       // "semigraphic" (also empty), "drcs" or "photo"
   std::string options;    // extra options in the program's syntax
+  // The companion's preparation, when either is given (any picture then goes
+  // through miralux-prep first, with the mode and the /M window of the options).
+  std::string fit;        // "fit", "fit=LEVEL" (0..7), "fill" or "stretch"; empty: the companion's default
+  std::string tones;      // "minitel" or "linear"; empty: the companion's default
 };
 
 struct ConversionOutcome {

@@ -28,11 +28,11 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-// The converter built and installed beside this program.
-std::string ConverterPath() {
+// A program built and installed beside this one.
+std::string CompanionPath(const char* name) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? "" : (self.parent_path() / "miralux").string();
+  return error ? "" : (self.parent_path() / name).string();
 }
 
 // Starts the desktop's browser on `address` and does not wait for it: the
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Studio studio(UsableProcessors());
-  studio.miralux = ConverterPath();
+  studio.miralux = CompanionPath("miralux");
+  studio.prep = CompanionPath("miralux-prep");
   studio.com = options.com;
   if (studio.miralux.empty() || access(studio.miralux.c_str(), X_OK) != 0) {
     return Fail(kStatusFailed, "cannot find the converter 'miralux' next to the studio (" + studio.miralux + ")");

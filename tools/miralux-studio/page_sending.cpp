@@ -53,11 +53,11 @@ void PageSending::Run(std::shared_ptr<Conversion> conversion, std::vector<std::s
     std::lock_guard<std::mutex> lock(mutex_);
     output_ += piece;
     status_.percent = LastPercent(output_);
-    status_.lines = ConsoleLines(output_);
+    status_.lines = ProgramLines(output_);
   };
   const ChildResult result = RunChild(child, children);
   std::lock_guard<std::mutex> lock(mutex_);
-  status_.lines = ConsoleLines(result.out);
+  status_.lines = ProgramLines(result.out);
   bool sent = result.exit_status == 0;
   bool said_ok = false;
   for (const std::string& line : status_.lines) said_ok = said_ok || line == kSentLine;

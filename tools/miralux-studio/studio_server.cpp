@@ -218,6 +218,8 @@ void StudioServer::Route() {
     conversion.file_name = picture.filename;
     conversion.mode = FormValue(request, "mode");
     conversion.options = FormValue(request, "options");
+    conversion.fit = FormValue(request, "fit");
+    conversion.tones = FormValue(request, "tones");
     const ConversionOutcome outcome = Convert(conversion, studio_);
     if (outcome.conversion == nullptr) {
       return SendJson(response, outcome.http_status,

@@ -21,6 +21,7 @@ const state = {
   timer: 0,           // the pending conversion after a change
   window: { ...kDefaultWindow },
   playing: null,      // the play button's animation
+  isPcx: false,       // the picture is a PCX file by its first byte
 };
 
 function withToken(address) {
@@ -74,6 +75,10 @@ async function convert() {
   form.append("picture", state.file, state.file.name);
   form.append("mode", $("mode").value);
   form.append("options", requestOptions());
+  if ($("fit").value) {
+    form.append("fit", $("fit").value);
+    form.append("tones", $("tones").value);
+  }
   try {
     const response = await fetch("/api/convert", {
       method: "POST", body: form, headers: { "X-Miralux-Token": token }, signal: request.signal,
@@ -96,7 +101,11 @@ async function convert() {
 }
 
 function showFailure(answer) {
-  setStatus(answer.error || "The conversion failed.", true);
+  let error = answer.error || "The conversion failed.";
+  if (state.file && !state.file.name.toLowerCase().endsWith(".pcx") && !$("fit").value) {
+    error += " \u2014 choose a preparation to convert it through miralux-prep.";
+  }
+  setStatus(error, true);
   $("report").textContent = (answer.lines || []).join("\n");
 }
 
@@ -143,10 +152,12 @@ function previewAddress(time) {
   return withToken(address);
 }
 
-// Shows the picture once it has loaded, so that the page never flickers.
-function showPreview(address, then) {
+// Shows the picture once it has loaded, so that the page never flickers;
+// `wanted` says whether it is still to be shown then.
+function showPreview(address, then, wanted = () => true) {
   const picture = new Image();
   picture.onload = () => {
+    if (!wanted()) return;
     const preview = $("preview");
     preview.src = address;
     preview.dataset.page = state.result ? state.result.id : "";
@@ -188,7 +199,7 @@ function play() {
       stopPlaying();
       return;
     }
-    showPreview(previewAddress(time), () => requestAnimationFrame(frame));
+    showPreview(previewAddress(time), () => requestAnimationFrame(frame), () => !run.stopped);
   };
   frame();
 }
@@ -368,9 +379,8 @@ async function showOriginal(file) {
   $("drop-hint").hidden = true;
   try {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // A PCX picture is stretched to the window as the converter does; the
-    // others are fitted in it, as their preparation does.
-    canvas.classList.toggle("fitted", bytes[0] !== 0x0A);
+    state.isPcx = bytes[0] === 0x0A;
+    fitPhotograph();
     if (bytes[0] === 0x0A) {
       const picture = decodePcx(bytes);
       canvas.width = picture.width;
@@ -387,6 +397,15 @@ async function showOriginal(file) {
     canvas.height = 1;
     $("picture-name").textContent = file.name + " (the browser cannot show it; the studio converts it all the same)";
   }
+}
+
+// The photograph lies in the window as the conversion puts it there: a PCX
+// picture read as it is stretched to it, a prepared one fitted, cropped or
+// stretched as asked (the one-step path fits).
+function fitPhotograph() {
+  const fit = $("fit").value;
+  const shape = fit === "fill" ? "cover" : fit === "stretch" || (!fit && state.isPcx) ? "fill" : "contain";
+  $("original").style.objectFit = shape;
 }
 
 function choosePicture(file) {
@@ -456,6 +475,12 @@ async function send() {
 
 function setupControls() {
   $("mode").addEventListener("change", () => scheduleConversion(0));
+  $("fit").addEventListener("change", () => {
+    $("tones").disabled = !$("fit").value;
+    fitPhotograph();
+    scheduleConversion(0);
+  });
+  $("tones").addEventListener("change", () => scheduleConversion(0));
   $("options").addEventListener("input", () => scheduleConversion());
   $("options").addEventListener("change", () => scheduleConversion(0));
   $("options").addEventListener("keydown", (event) => { if (event.key === "Enter") scheduleConversion(0); });

@@ -151,6 +151,8 @@ def main():
             if f.read() != page:
                 fail("the download differs from what miralux writes with: " + command)
 
+        # The page as a user sees it: the panel at its top.
+        driver.execute_script("document.querySelector('.panel').scrollTop = 0")
         driver.save_screenshot(args.screenshot)
         print("browser test passed; screenshot in " + args.screenshot)
     finally:

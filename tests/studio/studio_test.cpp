@@ -107,6 +107,17 @@ class StudioTest : public ::testing::Test {
     return answer->body;
   }
 
+  // Polls the sending of `id` until it is no longer under way: its last status.
+  std::string SendingOutcome(const std::string& id) const {
+    std::string status;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      status = Get("/api/send/" + id);
+    } while (JsonField(status, "state") == "sending" && Clock::now() < deadline);
+    return status;
+  }
+
   std::unique_ptr<StudioProcess> studio_;
 };
 
@@ -485,24 +496,31 @@ TEST_F(SendingStudioTest, APageGoesToTheMinitelOnTheStudiosPort) {
   ASSERT_EQ(started->status, 202) << started->body;
   // A second page waits until the first is sent.
   EXPECT_EQ(Client()->Post("/api/send/" + id)->status, 409);
-  std::string status;
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    status = Get("/api/send/" + id);
-  } while (JsonField(status, "state") == "sending" && Clock::now() < deadline);
+  const std::string status = SendingOutcome(id);
   EXPECT_EQ(JsonField(status, "state"), "done") << status;
   EXPECT_EQ(JsonField(status, "percent"), "100");
   EXPECT_THAT(status, HasSubstr("\"Ok.\""));
   EXPECT_THAT(sim_.Received(), HasSubstr(page));
 }
 
-TEST_F(StudioTest, WithoutAPortNothingIsSent) {
+class UnpluggedStudioTest : public StudioTest {
+ protected:
+  void SetUp() override {
+    StudioLaunch launch;  // the default port, COM 1, names a device that is not there
+    launch.env = {"MIRALUX_COM1=" + tmp_.File("no-such-tty")};
+    Start(launch);
+  }
+  ScratchDir tmp_;
+};
+
+TEST_F(UnpluggedStudioTest, APortThatCannotBeOpenedFailsTheSendingInTheProgramsWords) {
   const std::string id = JsonField(ConvertSample("semigraphic"), "id");
-  const auto answer = Client()->Post("/api/send/" + id);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 409);
-  EXPECT_THAT(JsonField(answer->body, "error"), HasSubstr("--com"));
+  const auto started = Client()->Post("/api/send/" + id);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  const std::string status = SendingOutcome(id);
+  EXPECT_EQ(JsonField(status, "state"), "failed") << status;
+  EXPECT_THAT(status, HasSubstr("\"Pas de carte s\u00e9rie\"")) << status;
 }
 
 }  // namespace

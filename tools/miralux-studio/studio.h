@@ -18,7 +18,7 @@ struct Studio {
   explicit Studio(int slot_count) : slots(slot_count) {}
   std::string miralux;  // the converter's path (next to the studio)
   std::string prep;     // the companion's path (next to the studio)
-  std::string com;      // the /C value pages are sent with ("1", "2,4800"); empty: none
+  std::string com;      // the /C value pages are sent with ("1", "2,4800")
   ChildRegistry children;
   ConversionStore store;
   ConversionSlots slots;

@@ -11,8 +11,8 @@ const char kStudioUsage[] =
     "  --listen ADDRESS  the address to listen on (default 127.0.0.1, this machine only)\n"
     "  --port N          the port (default 8040, or the next free one; 0: any free port)\n"
     "  --open            open the page in the browser\n"
-    "  --com N[,SPEED]   send pages to the Minitel on COM N (MIRALUX_COMn names its\n"
-    "                    device), at SPEED baud (1200, 4800 or 9600)\n"
+    "  --com N[,SPEED]   send pages to the Minitel on COM N (default 1; MIRALUX_COMn\n"
+    "                    names its device), at SPEED baud (1200, 4800 or 9600)\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 

@@ -14,7 +14,7 @@ struct StudioOptions {
   int port = kDefaultPort;           // --port N (0: any free port)
   bool port_given = false;           // --port was given: that port or none
   bool open = false;                 // --open: start the browser on the address
-  std::string com;                   // --com N[,SPEED]: the /C value pages are sent with
+  std::string com = "1";             // --com N[,SPEED]: the /C value pages are sent with
   bool help = false;
   bool version = false;
 };

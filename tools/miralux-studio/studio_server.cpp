@@ -284,9 +284,6 @@ void StudioServer::Route() {
     if (conversion == nullptr) {
       return SendError(response, kNotFound, "no such page: it was not made or is no longer kept");
     }
-    if (studio_.com.empty()) {
-      return SendError(response, kConflict, "the studio has no serial port: start it with --com N");
-    }
     std::string error;
     if (!studio_.sending.Start(conversion, studio_.miralux, studio_.com, studio_.children, error)) {
       return SendError(response, kConflict, error);

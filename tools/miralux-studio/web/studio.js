@@ -133,7 +133,7 @@ function showResult(answer) {
     drcs.textContent = answer.drcs_name;
     drcs.classList.remove("disabled");
   }
-  $("send").disabled = !serialPort;
+  $("send").disabled = false;
   $("play").disabled = false;
   showPreview(previewAddress());
   drawWindow(state.window);
@@ -415,23 +415,24 @@ function choosePicture(file) {
   scheduleConversion(0);
 }
 
+// A picture dropped anywhere on the page is the one converted (and never
+// opened by the browser in place of the page).
 function setupDrop() {
   const stage = $("stage");
   const over = (event) => {
     event.preventDefault();
     stage.classList.add("dragging");
   };
-  stage.addEventListener("dragenter", over);
-  stage.addEventListener("dragover", over);
-  stage.addEventListener("dragleave", () => stage.classList.remove("dragging"));
-  stage.addEventListener("drop", (event) => {
+  window.addEventListener("dragenter", over);
+  window.addEventListener("dragover", over);
+  window.addEventListener("dragleave", (event) => {
+    if (!event.relatedTarget) stage.classList.remove("dragging");
+  });
+  window.addEventListener("drop", (event) => {
     event.preventDefault();
     stage.classList.remove("dragging");
-    choosePicture(event.dataTransfer.files[0]);
+    if (event.dataTransfer && event.dataTransfer.files.length) choosePicture(event.dataTransfer.files[0]);
   });
-  // A picture dropped anywhere else is not opened by the browser instead.
-  window.addEventListener("dragover", (event) => event.preventDefault());
-  window.addEventListener("drop", (event) => event.preventDefault());
   $("picture").addEventListener("change", () => choosePicture($("picture").files[0]));
 }
 
@@ -494,8 +495,7 @@ function setupControls() {
   $("colour").addEventListener("change", () => { if (state.result && !state.playing) showPreview(previewAddress()); });
   $("play").addEventListener("click", play);
   $("send").addEventListener("click", send);
-  $("send").title = serialPort ? "Send the page through COM " + serialPort
-                               : "Start the studio with --com N to send pages to a Minitel";
+  $("send").title = "Send the page to the Minitel on COM " + serialPort;
   $("copy").addEventListener("click", async () => {
     try {
       await navigator.clipboard.writeText($("command").textContent);

@@ -186,7 +186,7 @@ TEST_F(StudioTest, OptionsThatNameAFileAProgramOrAPortAreRefused) {
       "/C=1",          "/c:2,4800",     "/ENV",       "/SV=out",      "/EX=.CFG",  "/JEX=sh",
       "/JPA='-c id'",  "/JJ+",          "/JV+",       "/CFG",         "/LST",      "/CZ",
       "/?",            "OUTPUT",        "/tmp/x/OUT", "--",           "-h",        "/D+ /C=1",
-      "/M0='a b' /SV=x",
+      "/M0='a b' /SV=x", "/D+\t/C=1",      "/OR-\n/ENV",
   };
   const std::string picture = ReadAll(kSample);
   for (const std::string& options : refused) {
@@ -195,9 +195,14 @@ TEST_F(StudioTest, OptionsThatNameAFileAProgramOrAPortAreRefused) {
     EXPECT_EQ(answer->status, 400) << options;
     EXPECT_THAT(JsonField(answer->body, "error"), HasSubstr("is ")) << options << ": " << answer->body;
   }
+  for (const std::string& options : {std::string("/D+\0/C=1", 8), std::string(4097, ' ')}) {
+    const auto answer = Convert(picture, "semigraphic", options);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << answer->body;
+  }
   EXPECT_TRUE(studio_->ConversionDirectories().empty());
   // Options of the conversion itself pass, a quoted text with its spaces.
-  for (const std::string options : {"/L=,,70 /OR-", "/M0='Bonjour a tous' /D+ /MT=2", "/CSI+ /OV-"}) {
+  for (const char* options : {"/L=,,70 /OR-", "/M0='Bonjour a tous' /D+ /MT=2", "/CSI+ /OV-"}) {
     const auto answer = Convert(picture, "semigraphic", options);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200) << options << ": " << answer->body;
@@ -362,7 +367,7 @@ TEST_F(StudioTest, ThePreviewIsMiraluxViewsPicture) {
     EXPECT_EQ(answer->get_header_value("Content-Type"), "image/png");
     EXPECT_TRUE(answer->body == dir.Read("VIEW.PNG")) << "the preview " << c.query << " differs";
   }
-  for (const std::string bad : {"?t=abc", "?t=-1", "?t=1.2345", "?colour=2"}) {
+  for (const char* bad : {"?t=abc", "?t=-1", "?t=1.2345", "?colour=2"}) {
     const auto answer = Client()->Get(preview + bad);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400) << bad;

@@ -84,7 +84,7 @@ bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool WriteNewFile(const std::string& path, const std::string& bytes) {
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::size_t done = 0;
@@ -123,7 +123,7 @@ ConversionOutcome Failure(int status, std::string error) {
 
 }  // namespace
 
-std::string PictureFileName(const std::string& browser_name, const std::string& bytes) {
+std::string PictureFileName(const std::string& browser_name, std::string_view bytes) {
   std::string name = browser_name.substr(browser_name.find_last_of("/\\") + 1);
   for (char& c : name) {
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -139,7 +139,7 @@ std::string PictureFileName(const std::string& browser_name, const std::string& 
     if (name.empty()) name = "picture";
     std::string_view extension = kPcxExtension;
     for (const Signature& signature : kSignatures) {
-      if (bytes.compare(0, signature.start.size(), signature.start) == 0) {
+      if (bytes.substr(0, signature.start.size()) == signature.start) {
         extension = signature.extension;
         break;
       }
@@ -184,7 +184,17 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
   if (!request.tones.empty() && !OneOf(request.tones, kTones)) {
     return Failure(kBadRequest, "unknown tones '" + request.tones + "': minitel or linear");
   }
-  const std::vector<std::string> items = OptionItems(request.options);
+  if (request.options.size() > kLongestOptions) {
+    return Failure(kBadRequest, "the options are longer than " + std::to_string(kLongestOptions) + " characters");
+  }
+  // A pasted line's tabs and line ends separate items as spaces do; other
+  // control characters have no place in an option.
+  std::string options = request.options;
+  for (char& c : options) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20) return Failure(kBadRequest, "the options hold a control character");
+  }
+  const std::vector<std::string> items = OptionItems(options);
   const std::string refused = RefusedItem(items);
   if (!refused.empty()) return Failure(kBadRequest, refused);
 

@@ -5,13 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "miralux-studio/studio.h"
 
 namespace miralux::studio {
 
 struct ConversionRequest {
-  std::string picture;    // the file's bytes
+  std::string_view picture;  // the file's bytes (held by the HTTP request)
   std::string file_name;  // as the browser named it
   std::string mode;       // "semigraphic" (also empty), "drcs" or "photo"
   std::string options;    // extra options in the program's syntax
@@ -29,13 +30,14 @@ struct ConversionOutcome {
 };
 
 inline constexpr std::size_t kLargestPicture = 50u << 20;  // bytes of an upload
+inline constexpr std::size_t kLongestOptions = 4096;       // characters of the extra options
 
 ConversionOutcome Convert(const ConversionRequest& request, Studio& studio);
 
 // The name the picture gets in its directory: the browser's name reduced to
 // letters, digits, "_", "-" and "." (never first), with the extension its
 // first bytes show when it has none.
-std::string PictureFileName(const std::string& browser_name, const std::string& bytes);
+std::string PictureFileName(const std::string& browser_name, std::string_view bytes);
 
 // An argument as a POSIX shell reads it back (quoted when it must be).
 std::string ShellWord(const std::string& argument);

@@ -170,6 +170,17 @@ TEST_F(StudioTest, EveryRequestNeedsTheTokenAndTheAddressItServes) {
   EXPECT_TRUE(studio_->ConversionDirectories().empty());
 }
 
+TEST_F(StudioTest, APortInUseIsNotShared) {
+  // A port given on the command line is that one or none.
+  RunOptions options;
+  options.program = MIRALUX_STUDIO_BINARY;
+  options.expect_status = 1;
+  options.expect_err = "miralux-studio: cannot listen on 127\\.0\\.0\\.1 port " + std::to_string(studio_->port()) +
+                       " \\(taken, or not an address of this machine\\)\n";
+  options.env = {"TMPDIR=" + studio_->tmpdir().path()};
+  RunMiralux({"--port", std::to_string(studio_->port())}, options);
+}
+
 TEST_F(StudioTest, ThePageHasTheElementsScriptsRelyOn) {
   const std::string page = Get("/?token=" + studio_->token());
   for (const char* id : {"picture", "mode", "options", "preview", "bytes", "command", "download", "send"}) {

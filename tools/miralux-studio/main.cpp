@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   if (!server.Bind(options.listen, options.port, !options.port_given)) {
     studio.store.Close();
     return Fail(kStatusFailed, "cannot listen on " + options.listen + " port " + std::to_string(options.port) +
-                                   (options.port_given ? "" : " or the next ones") + ": " + std::strerror(errno));
+                                   (options.port_given ? "" : " or the next ones") +
+                                   " (taken, or not an address of this machine)");
   }
   std::printf("MIRALUX studio: open %s (Ctrl-C stops it)\n", server.Address().c_str());
   std::fflush(stdout);

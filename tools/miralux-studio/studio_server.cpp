@@ -162,6 +162,13 @@ bool StudioServer::HostAllowed(const std::string& header) const {
 
 void StudioServer::Route() {
   server_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+  // The address may be taken again at once after a stop, but never shared
+  // with another listener (the library's default also sets SO_REUSEPORT,
+  // which lets a second studio, or another program, listen on the same port).
+  server_.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_.set_payload_max_length(kLargestRequest);
   server_.set_read_timeout(10);
   server_.set_write_timeout(10);

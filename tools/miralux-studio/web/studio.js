@@ -13,6 +13,7 @@ const kRows = 25;
 const kDefaultWindow = { col: 0, row: 1, width: 40, height: 24 };
 const kSettleMs = 250;       // a change is converted once the settings rest this long
 const kSendPollMs = 400;
+const kFrameMs = 60;         // the play button asks a new picture at most this often
 
 const state = {
   file: null,         // the picture chosen
@@ -22,6 +23,7 @@ const state = {
   window: { ...kDefaultWindow },
   playing: null,      // the play button's animation
   isPcx: false,       // the picture is a PCX file by its first byte
+  shownKey: null,     // the requestKey of the page shown
 };
 
 function withToken(address) {
@@ -64,8 +66,19 @@ function setStatus(text, error = false) {
   $("status").classList.toggle("error", error);
 }
 
+// What a conversion is asked with: the same twice gives the same page.
+function requestKey() {
+  return [state.file, $("mode").value, requestOptions(), $("fit").value, $("fit").value && $("tones").value];
+}
+
+function sameRequest(a, b) {
+  return a && b && a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
 async function convert() {
   if (!state.file) return;
+  const key = requestKey();
+  if (sameRequest(key, state.shownKey) && !state.request) return;  // that page is shown already
   if (state.request) state.request.abort();
   const request = new AbortController();
   state.request = request;
@@ -86,8 +99,10 @@ async function convert() {
     const answer = await response.json();
     if (state.request !== request) return;
     if (!response.ok) {
+      state.shownKey = null;
       showFailure(answer);
     } else {
+      state.shownKey = key;
       showResult(answer);
     }
   } catch (error) {
@@ -199,7 +214,9 @@ function play() {
       stopPlaying();
       return;
     }
-    showPreview(previewAddress(time), () => requestAnimationFrame(frame), () => !run.stopped);
+    const asked = performance.now();
+    const next = () => setTimeout(() => requestAnimationFrame(frame), Math.max(0, kFrameMs - (performance.now() - asked)));
+    showPreview(previewAddress(time), next, () => !run.stopped);
   };
   frame();
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <thread>
@@ -33,17 +34,22 @@ ChildRequest Shell(const std::string& script, const std::string& directory = "/"
 }
 
 TEST(ChildProcessTest, RunsInItsDirectoryWithNothingOnItsInput) {
+  // Like the studio, the test ignores SIGPIPE; its children must not.
+  signal(SIGPIPE, SIG_IGN);
   testing::ScratchDir dir;
-  ChildRequest request = Shell("pwd; cat; echo \"$STUDIO_TEST\"; echo oops >&2; exit 3", dir.path());
+  // SigIgn: the signals it starts ignoring (none: SIGPIPE is the system's again).
+  ChildRequest request = Shell("pwd; cat; echo \"$STUDIO_TEST\"; grep SigIgn /proc/self/status; echo oops >&2; exit 3",
+                               dir.path());
   request.environment = {"STUDIO_TEST=given"};
   ChildRegistry registry;
   const ChildResult result = RunChild(request, registry);
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_status, 3);
-  EXPECT_EQ(result.out, dir.path() + "\ngiven\n");
+  EXPECT_EQ(result.out, dir.path() + "\ngiven\nSigIgn:\t0000000000000000\n");
   EXPECT_EQ(result.err, "oops\n");
   EXPECT_TRUE(registry.groups.empty());
+  signal(SIGPIPE, SIG_DFL);
 }
 
 TEST(ChildProcessTest, APastItsTimeChildIsStoppedWithWhatItStarted) {

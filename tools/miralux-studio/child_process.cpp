@@ -84,6 +84,9 @@ ChildResult RunChild(const ChildRequest& request, ChildRegistry& registry) {
           _exit(127);
         }
         close_range(3, ~0U, 0);  // the studio's sockets and files stay with it
+        // The child starts as from a shell: no signal blocked, SIGPIPE as
+        // the system sets it (the studio ignores it for itself).
+        signal(SIGPIPE, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

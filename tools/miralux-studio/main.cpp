@@ -43,6 +43,7 @@ void OpenBrowser(const std::string& address) {
     setsid();
     if (fork() == 0) {
       close_range(3, ~0U, 0);
+      signal(SIGPIPE, SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

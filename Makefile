@@ -12,6 +12,7 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
             libgtest-dev:/usr/include/gtest/gtest.h libgmock-dev:/usr/include/gmock/gmock.h \
             libbenchmark-dev:/usr/include/benchmark/benchmark.h \
             libpng-dev:/usr/include/png.h imagemagick:/usr/bin/convert \
+            libjpeg62-turbo-dev:/usr/include/jpeglib.h \
             libmagick++-dev:/usr/include/ImageMagick-6/Magick++.h pkg-config:/usr/bin/pkg-config \
             python3-pil:/usr/lib/python3/dist-packages/PIL/Image.py \
             libjpeg-turbo-progs:/usr/bin/jpegtran \

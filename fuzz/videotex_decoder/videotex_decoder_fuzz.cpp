@@ -1,5 +1,6 @@
 // Fuzz target: a videotex page from any source, as the viewer plays it: the
-// bytes go one by one into a Minitel as after power-up.
+// bytes go one by one into a Minitel as after power-up, photos (JPEG data)
+// included, and the stream ends.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const auto terminal = std::make_unique<MinitelTerminal>();
   ResetTerminal(*terminal);
   Feed(*terminal, std::string_view(reinterpret_cast<const char*>(data), size));
+  EndOfStream(*terminal);
   return 0;
 }

@@ -19,6 +19,10 @@ const std::string kUnknownOption = "Option inconnue";
 const std::string kMisusedOption = platform::Utf8ToCp437("Option mal utilisée");
 const std::string kBadSyntax = "Syntaxe incorrecte";
 
+constexpr std::string_view kHelpItem = "--help";
+constexpr std::string_view kShortHelpItem = "-h";
+constexpr std::string_view kVersionItem = "--version";
+
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -220,15 +224,19 @@ bool IsModeOption(uint16_t option) {
 
 // Reads an option file line by line while there is no error.
 void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
-                     bool from_program_file, bool names_allowed, Settings& settings,
-                     ParseState& state) {
+                     OptionFileLocation location, bool from_program_file, bool names_allowed,
+                     Settings& settings, ParseState& state) {
   state.option_file_name = opened_name;
+  state.option_file_location = location;
+  state.options_ended = false;  // a "--" holds to the end of its own file
   std::string line;
   while (!state.error && platform::ReadTextLine(file, line)) {
     ProcessItemLine(line, from_program_file, names_allowed, settings, state);
   }
   platform::CloseFile(file);
   state.option_file_name.clear();
+  state.option_file_location = OptionFileLocation::None;
+  state.options_ended = false;
 }
 
 }  // namespace
@@ -282,13 +290,23 @@ void ApplyOption(std::string_view key, OptionKind kind, bool on, std::string_vie
   }
 }
 
+bool IsOptionItem(std::string_view item) {
+  if (item.empty() || item.front() != '/') return false;
+  const std::string_view key = item.substr(1, item.find_first_of("=:+-", 1) - 1);
+  return key.find('/') == std::string_view::npos;
+}
+
 void ProcessItemLine(std::string_view line, bool from_program_file, bool names_allowed,
                      Settings& settings, ParseState& state) {
   for (int n = 1; !state.error; ++n) {
     const std::string item = GetField(line, n, true);
     if (item.empty()) return;
     state.current_item = item;
-    if (item.front() != '/') {
+    if (item == kEndOfOptions && !state.options_ended) {
+      state.options_ended = true;
+      continue;
+    }
+    if (state.options_ended || !IsOptionItem(item)) {
       if (!names_allowed) {
         ReportOptionError(kBadSyntax, state);
       } else if (state.output_argument == 0) {
@@ -345,11 +363,27 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
                       Settings& settings, ParseState& state) {
   state = ParseState{};
   // First pass: the names and the special items.
+  bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const int number = static_cast<int>(i + 1);
     if (argument.empty()) continue;
-    if (argument.front() != '/') {
+    if (!options_ended) {
+      if (argument == kEndOfOptions) {
+        options_ended = true;
+        continue;
+      }
+      // The usual forms of a Linux program, beside the program's own "/?".
+      if (argument == kHelpItem || argument == kShortHelpItem) {
+        state.help = true;
+        continue;
+      }
+      if (argument == kVersionItem) {
+        state.version = true;
+        continue;
+      }
+    }
+    if (options_ended || !IsOptionItem(argument)) {
       if (state.picture_argument == 0) {
         settings.PcxName = Cut(argument, kMaxNameLength);
         state.picture_argument = number;
@@ -372,7 +406,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
       state.help = true;
     }
   }
-  if (state.help) return false;
+  if (state.help || state.version) return false;
 
   if (state.cz_argument == 0) {
     platform::DosFile file;
@@ -380,12 +414,15 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
     // directory, then in the directory it was started from.
     const std::string own_name = platform::Utf8ToCp437(SplitFileName(start_name).directory) +
                                  platform::ProgramBaseName(start_name);
-    const std::string opened = OpenOptionFile(own_name, true, file);
-    if (!opened.empty()) ApplyOptionFile(file, opened, true, false, settings, state);
+    OptionFileLocation location = OptionFileLocation::None;
+    const std::string opened = OpenOptionFile(own_name, true, file, &location);
+    if (!opened.empty()) ApplyOptionFile(file, opened, location, true, false, settings, state);
     NormaliseNames(settings);
     if (!state.error && !settings.OutputBase.empty()) {
-      const std::string picture_file = OpenOptionFile(settings.OutputBase, false, file);
-      if (!picture_file.empty()) ApplyOptionFile(file, picture_file, false, true, settings, state);
+      const std::string picture_file = OpenOptionFile(settings.OutputBase, false, file, &location);
+      if (!picture_file.empty()) {
+        ApplyOptionFile(file, picture_file, location, false, true, settings, state);
+      }
     }
   }
 

@@ -16,7 +16,8 @@ namespace miralux {
 // What parsing leaves for the main flow, and its working state.
 struct ParseState {
   Action action = Action::Convert;
-  bool help = false;             // "/?" was given
+  bool help = false;             // "/?", "--help" or "-h" was given
+  bool version = false;          // "--version" was given
   RecordedItems recorded;        // kept for /CFG and /LST
   // Argument numbers (1 upwards, 0 when absent).
   int picture_argument = 0;
@@ -25,15 +26,27 @@ struct ParseState {
   int lst_argument = 0;
   int cz_argument = 0;
   std::string option_file_name;  // the option file being read; empty on the command line
+  OptionFileLocation option_file_location = OptionFileLocation::None;  // where it was found
   std::string current_item;      // the item being applied, as written
+  bool options_ended = false;    // "--" was met in the source being read: names only
   bool error = false;            // once set, nothing more is read
 };
 
 // Reads the option files and the arguments into the settings. `start_name`
 // is the name the program was started under, as the system gave it. Returns
-// true when parsing ended without error and without "/?".
+// true when parsing ended without error and without "/?" (or "--help", "-h")
+// or "--version", which are looked for before anything else is read.
 bool ParseCommandLine(const std::vector<std::string>& arguments, const std::string& start_name,
                       Settings& settings, ParseState& state);
+
+// True when an item is an option: it begins with "/", and the text between
+// that "/" and its first "=", ":", "+" or "-" (or its end) holds no other
+// "/". So /D+, /M=0,1,20,12 and /SV=/tmp/out are options, while
+// /home/me/CAT.PCX is a name, as a Linux path.
+bool IsOptionItem(std::string_view item);
+
+// The item that ends the options of its source: every later item is a name.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 // Applies all items of one argument or option-file line.
 void ProcessItemLine(std::string_view line, bool from_program_file, bool names_allowed,

@@ -68,6 +68,8 @@ void ShowMainScreen() {
 }  // namespace
 
 void KeyWait() {
+  // A prompt that nobody sees waits for nobody: the pages follow each other.
+  if (!platform::ProgressShown()) return;
   platform::ConsoleWrite("Appuyez une touche pour continuer ... ");
   platform::WaitKey();
   platform::ClearConsoleLine();
@@ -139,6 +141,8 @@ void ShowFullHelp() {
       "/CFG  enregistre les options          | /CZ   Ignore les options de fichiers",
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...",
+      "--help -h  comme /?                   | --version  version de MIRALUX",
+      "--    fin des options (les arguments suivants sont des noms)",
       "",
       kWait,
   });

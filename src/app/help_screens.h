@@ -4,7 +4,8 @@
 
 namespace miralux {
 
-// "Appuyez une touche pour continuer ... ", one key press, then the line is cleared.
+// "Appuyez une touche pour continuer ... ", one key press, then the line is
+// cleared; nothing at all when progress is not shown (a pipe, a log).
 void KeyWait();
 
 void ShowShortUsage();

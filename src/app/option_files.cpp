@@ -14,6 +14,9 @@ constexpr uint16_t kProgramWideOptions[] = {kOptC, kOptSV, kOptEX, kOptT, kOptCG
 
 constexpr const char* kLineEnd = "\r\n";
 
+// The program's own folder in the configuration directories.
+constexpr const char* kConfigurationSubdirectory = "miralux/";
+
 // Console texts (code page 437: 0x82 is "é").
 constexpr const char* kCannotSave = "Impossible de sauver les options!";
 constexpr const char* kSaving = "Sauvegarde des options ... ";
@@ -71,15 +74,29 @@ void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t optio
   entries.push_back(std::move(item));
 }
 
-std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file) {
+std::string UserConfigurationDirectory() {
+  const std::string xdg = platform::GetEnvironment("XDG_CONFIG_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return JoinName(xdg, kConfigurationSubdirectory);
+  const std::string home = platform::GetEnvironment("HOME");
+  if (home.empty()) return {};
+  return JoinName(JoinName(home, ".config"), kConfigurationSubdirectory);
+}
+
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
+                           OptionFileLocation* location) {
   file = platform::DosFile{};
   const FileNameParts parts = SplitFileName(name);
   const std::string file_name = parts.name + kOptionFileExtension;
+  const auto found_in = [&](OptionFileLocation where, const std::string& opened) {
+    if (location != nullptr) *location = where;
+    return opened;
+  };
+  if (location != nullptr) *location = OptionFileLocation::None;
 
-  if (TryOpen(file_name, file)) return file_name;
+  if (TryOpen(file_name, file)) return found_in(OptionFileLocation::CurrentDirectory, file_name);
   if (!parts.directory.empty()) {
     const std::string in_directory = parts.directory + file_name;
-    if (TryOpen(in_directory, file)) return in_directory;
+    if (TryOpen(in_directory, file)) return found_in(OptionFileLocation::NameDirectory, in_directory);
   }
   if (search_path) {
     // Next to the program: on Linux the name it was started under often has
@@ -87,10 +104,18 @@ std::string OpenOptionFile(std::string_view name, bool search_path, platform::Do
     const std::string program_directory = platform::ProgramDirectory();
     if (!program_directory.empty()) {
       const std::string beside_program = JoinName(program_directory, file_name);
-      if (TryOpen(beside_program, file)) return beside_program;
+      if (TryOpen(beside_program, file)) return found_in(OptionFileLocation::ProgramDirectory, beside_program);
     }
     const std::string found = platform::SearchPath(file_name);
-    if (TryOpen(found, file)) return found;
+    if (TryOpen(found, file)) return found_in(OptionFileLocation::SearchPath, found);
+    // The homes of an installed program's settings: the user's, then the system's.
+    const std::string user_directory = UserConfigurationDirectory();
+    if (!user_directory.empty()) {
+      const std::string in_user = user_directory + file_name;
+      if (TryOpen(in_user, file)) return found_in(OptionFileLocation::UserConfiguration, in_user);
+    }
+    const std::string in_system = kSystemConfigurationDirectory + file_name;
+    if (TryOpen(in_system, file)) return found_in(OptionFileLocation::SystemConfiguration, in_system);
   }
   return {};
 }

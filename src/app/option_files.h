@@ -37,12 +37,33 @@ struct RecordedItems {
 void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t option_number,
                 bool from_program_file);
 
+// Where an option file was found, in the order the places are tried.
+enum class OptionFileLocation : uint8_t {
+  None = 0,                 // not found
+  CurrentDirectory = 1,
+  NameDirectory = 2,        // the directory part of the name looked for
+  ProgramDirectory = 3,     // next to the running program
+  SearchPath = 4,           // a directory of PATH
+  UserConfiguration = 5,    // $XDG_CONFIG_HOME/miralux/, by default ~/.config/miralux/
+  SystemConfiguration = 6,  // /etc/miralux/
+};
+
 // Opens the option file of a name for reading: the name part of `name` with
 // ".CFG" (any extension dropped), tried in the current directory, then in the
-// name's own directory and, with `search_path`, next to the program and along
-// PATH. Returns the name it was opened under, empty (and `file` closed) when
-// none was found.
-std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file);
+// name's own directory and, with `search_path`, next to the program, along
+// PATH, in the user's configuration directory and in the system's. Returns
+// the name it was opened under, empty (and `file` closed) when none was
+// found; `location` (when given) tells where it was found.
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
+                           OptionFileLocation* location = nullptr);
+
+// The user's configuration directory of the program, ending with "/":
+// $XDG_CONFIG_HOME/miralux/ when that variable holds an absolute path, else
+// $HOME/.config/miralux/; empty when neither is known.
+std::string UserConfigurationDirectory();
+
+// The system's configuration directory of the program.
+inline constexpr const char* kSystemConfigurationDirectory = "/etc/miralux/";
 
 // /CFG: writes the items to save and then the picture's name, one per line
 // ending with CR LF, into the current directory's option file named after

@@ -1,6 +1,9 @@
 #include "app/run.h"
 
+#include <cerrno>
+
 #include "app/command_line.h"
+#include "app/conversion_hint.h"
 #include "app/help_screens.h"
 #include "app/option_files.h"
 #include "settings/settings.h"
@@ -25,6 +28,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
+#include "platform/system_reason.h"
 
 namespace miralux {
 namespace {
@@ -35,7 +39,8 @@ constexpr int kDone = 0;
 constexpr int kStoppedOnError = 1;
 constexpr int kNothingToDo = 2;
 
-constexpr const char* kBanner = "MIRALUX  2.4  Images PCX => pages vid\x82otex Minitel";
+constexpr const char* kVersion = "2.4";
+const std::string kBanner = std::string("MIRALUX  ") + kVersion + "  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
 // from a directory that exists. Nothing is created or changed here.
@@ -48,7 +53,12 @@ bool CheckOutputFile(const Settings& settings) {
     return true;
   }
   if (error == platform::FileError::NotFound) return true;
+  const int reason = errno;
   platform::ConsoleWriteLine("Fichier de sauvegarde invalide");
+  // Which directory is missing, or what the system says of the file.
+  const std::string path = platform::ResolveDosName(settings.OutputBase + settings.EX);
+  const std::string missing = reason == ENOENT ? platform::FirstMissingDirectory(path) : std::string();
+  platform::WriteSystemReason(missing.empty() ? path : missing, reason);
   return false;
 }
 
@@ -75,7 +85,10 @@ void WriteSummaryLine(const Settings& settings, const PcxImage& image, const Sam
 bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name) {
   if (!CheckOutputFile(settings)) return false;
   PcxReader reader;
-  if (!OpenPcx(settings.PcxName, reader)) return false;
+  if (!OpenPcx(settings.PcxName, reader)) {
+    HintPictureConversion(settings.PcxName);
+    return false;
+  }
   Sampling sampling;
   PrepareGeometry(settings, reader.image, sampling);
   SemigraphicState semigraphic;
@@ -132,9 +145,15 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
   SetStartValues(settings);
   ParseState state;
   if (!ParseCommandLine(arguments, start_name, settings, state)) {
-    if (!state.help) return kStoppedOnError;
-    ShowFullHelp();
-    return kDone;
+    if (state.help) {
+      ShowFullHelp();
+      return kDone;
+    }
+    if (state.version) {
+      platform::ConsoleWriteLine(std::string("miralux ") + kVersion);
+      return kDone;
+    }
+    return kStoppedOnError;
   }
   if (settings.RL == kNotGiven) {
     settings.RL = settings.mode == ConversionMode::Photo ? kSpeed4800 : kSpeed1200;

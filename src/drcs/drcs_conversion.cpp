@@ -1,5 +1,6 @@
 #include "drcs/drcs_conversion.h"
 
+#include <cerrno>
 #include <string>
 
 #include "drcs/character_choice.h"
@@ -14,6 +15,7 @@
 #include "platform/exit_chain.h"
 #include "platform/replacing_file.h"
 #include "platform/spinner.h"
+#include "platform/system_reason.h"
 #include "videotex/encoder.h"
 #include "videotex/text_to_videotex.h"
 
@@ -229,23 +231,31 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
   // complete: a failed save leaves the old page (and definitions) as they were.
   bool saved = true;
   platform::ReplacingFile file;
+  errno = 0;
   if (!platform::BeginReplacement(file_name, file)) {
+    const int reason = errno;
     platform::ConsoleWriteLine("Sauvegarde impossible");
+    platform::WriteFileReason(file_name, reason);
     FreeStream(prologue);
     return false;
   }
   if (!separate) CopyStream(prologue, file);
   CopyStream(conversion.picture_codes, file);
   if (!platform::CommitReplacement(file)) {
+    const int reason = errno;  // of the write, or of the step of the commit that failed
     platform::ConsoleWriteLine("Sauvegarde impossible");
+    platform::WriteFileReason(file_name, reason);
     saved = false;
   }
   if (separate) {
     platform::ReplacingFile drc;
+    errno = 0;
     if (!platform::BeginReplacement(settings.OutputBase + ".DRC", drc) || !CopyStream(prologue, drc) ||
         !platform::CommitReplacement(drc)) {
+      const int reason = errno;
       platform::AbandonReplacement(drc);
       platform::ConsoleWriteLine("Sauvegarde du DRCS impossible");
+      platform::WriteFileReason(settings.OutputBase + ".DRC", reason);
       saved = false;
     }
   }

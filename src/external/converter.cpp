@@ -24,6 +24,16 @@ std::string FileSystemName(const std::string& dos_name) {
   return platform::Utf8ToCp437(platform::ResolveDosName(dos_name));
 }
 
+// The status with which the shell ends when it cannot find or run a command.
+constexpr int kShellCommandNotFound = 127;
+
+void WriteDosError(int dos_error) {
+  std::string message = "Erreur DOS n\xF8 " + std::to_string(dos_error);  // "n°"
+  if (dos_error == platform::kDosErrorFileNotFound) message += " : fichier non trouv\x82";
+  if (dos_error == platform::kDosErrorNotEnoughMemory) message += " : pas assez de m\x82moire";
+  platform::ConsoleWriteLine(message);
+}
+
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -72,10 +82,13 @@ bool RunConverter(const Settings& settings, std::string_view base_name) {
   platform::DeleteFile(PhotoJpegName(base_name));  // a missing file is fine
   const platform::ChildOutcome outcome = platform::RunCommandInterpreter(settings.JEX + " " + arguments);
   if (!outcome.started) {
-    std::string message = "Erreur DOS n\xF8 " + std::to_string(outcome.dos_error);  // "n°"
-    if (outcome.dos_error == platform::kDosErrorFileNotFound) message += " : fichier non trouv\x82";
-    if (outcome.dos_error == platform::kDosErrorNotEnoughMemory) message += " : pas assez de m\x82moire";
-    platform::ConsoleWriteLine(message);
+    WriteDosError(outcome.dos_error);
+    return false;
+  }
+  // The interpreter ran, but could not start the converter: as DOS, a
+  // program that is not found.
+  if (outcome.exit_code == kShellCommandNotFound) {
+    WriteDosError(platform::kDosErrorFileNotFound);
     return false;
   }
   if (outcome.exit_code != 0) platform::ConsoleWriteLine("Ok. (" + std::to_string(outcome.exit_code) + ")");

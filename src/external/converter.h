@@ -28,8 +28,9 @@ std::string ExpandConverterArguments(std::string_view jpa, int16_t quality, std:
 
 // Runs JEX with the expanded JPA through the command interpreter, printing
 // the command line first. Fails, with its message, when JEX is empty or the
-// interpreter cannot be started; a non-zero exit code is shown ("Ok. (n)")
-// and does not fail. Any JPEG file left from an earlier run is removed
+// interpreter cannot be started, or when the interpreter could not start
+// the converter (its status 127: reported as a program not found); another
+// non-zero exit code is shown ("Ok. (n)") and does not fail. Any JPEG file left from an earlier run is removed
 // first, so that a converter that writes nothing leaves nothing to wrap.
 bool RunConverter(const Settings& settings, std::string_view base_name);
 

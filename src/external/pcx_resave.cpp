@@ -1,6 +1,7 @@
 #include "external/pcx_resave.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "external/working_files.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/system_reason.h"
 
 namespace miralux {
 namespace {
@@ -64,7 +66,9 @@ bool ResavePcx(const Settings& settings, Sampling& sampling, const RowSource& ro
 
   const auto lines = static_cast<uint16_t>(height * lines_per_row);
   if (!FinishPcxWriter(writer, sampling.target_width, lines, GreyPalette64())) {
+    const int reason = errno;
     platform::ConsoleWriteLine("Sauvegarde impossible");
+    platform::WriteFileReason(kResaveTemporaryName, reason);
     platform::DeleteFile(kResaveTemporaryName);  // a broken picture is of no use
     return false;
   }

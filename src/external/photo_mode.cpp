@@ -1,6 +1,7 @@
 #include "external/photo_mode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "external/converter.h"
@@ -14,6 +15,7 @@
 #include "platform/dos_file.h"
 #include "platform/replacing_file.h"
 #include "platform/spinner.h"
+#include "platform/system_reason.h"
 #include "videotex/code_stream.h"
 #include "videotex/conversion.h"
 
@@ -95,9 +97,12 @@ bool SavePhotoPage(Conversion& conversion, const std::string& file_name) {
     return false;
   }
   platform::ConsoleWriteLine();
+  errno = 0;
   CopyToFile(conversion.picture_codes, file);
   if (!platform::CommitReplacement(file)) {
+    const int reason = errno;  // of the write, or of the step of the commit that failed
     platform::ConsoleWriteLine("Sauvegarde impossible");
+    platform::WriteFileReason(file_name, reason);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "link/send_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/dos_file.h"
 #include "platform/pc_timer_tick.h"
 #include "platform/spinner.h"
+#include "platform/system_reason.h"
 
 namespace miralux {
 namespace {
@@ -39,7 +41,9 @@ bool SendFile(Settings& settings, MinitelLink& link) {
   const std::string name = settings.OutputBase + settings.EX;
   platform::DosFile file;
   if (!platform::OpenFile(name, file)) {
+    const int reason = errno;
     platform::ConsoleWriteLine("Impossible d'ouvrir '" + name + "'");
+    platform::WriteSystemReason(platform::ResolveDosName(name), reason);
     CloseLink(link);
     return false;
   }
@@ -51,9 +55,13 @@ bool SendFile(Settings& settings, MinitelLink& link) {
   uint8_t spin = 0;
   char block[kBlockSize];
   Stop stop = Stop::None;
+  int read_reason = 0;  // the system's reason of a failed read
   for (;;) {
     const int64_t got = platform::ReadFile(file, block, kBlockSize);
-    if (got < 0) stop = Stop::ReadFailed;
+    if (got < 0) {
+      stop = Stop::ReadFailed;
+      read_reason = errno;
+    }
     if (got <= 0) break;
     sent += got;
     WriteLink(link, std::string_view(block, static_cast<std::size_t>(got)));
@@ -79,10 +87,14 @@ bool SendFile(Settings& settings, MinitelLink& link) {
       break;
     }
   }
+  const std::string file_path = file.path;
   platform::CloseFile(file);
   platform::ClearConsoleLine();
   switch (stop) {
-    case Stop::ReadFailed: platform::ConsoleWriteLine("Lecture de '" + name + "' impossible"); break;
+    case Stop::ReadFailed:
+      platform::ConsoleWriteLine("Lecture de '" + name + "' impossible");
+      platform::WriteSystemReason(file_path, read_reason);
+      break;
     case Stop::TerminalLost: platform::ConsoleWriteLine("Liaison avec le minitel interrompue"); break;
     case Stop::None: platform::ConsoleWriteLine("Ok."); break;
   }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "picture/pcx_format.h"
 #include "platform/console.h"
 #include "platform/spinner.h"
+#include "platform/system_reason.h"
 
 namespace miralux {
 namespace {
@@ -337,7 +339,9 @@ bool OpenPcx(const std::string& pcx_name, PcxReader& reader) {
   ResetRunDecoder(reader.decoder);
   reader.lines_of_runs = false;
   if (!platform::OpenFile(pcx_name, reader.file)) {
+    const int reason = errno;
     platform::ConsoleWriteLine("Ouverture de '" + pcx_name + "' impossible");
+    platform::WriteSystemReason(platform::ResolveDosName(pcx_name), reason);
     return false;
   }
 

@@ -3,14 +3,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/exit_chain.h"
+#include "platform/settled_line.h"
 
 namespace miralux::platform {
 namespace {
 
 ConsoleCapture* active_capture = nullptr;
+
+// The line being written when progress is not shown.
+SettledLine settled_line;
+
+bool ChooseProgress() {
+  const char* choice = std::getenv("MIRALUX_PROGRESS");
+  if (choice != nullptr && std::strcmp(choice, "always") == 0) return true;
+  if (choice != nullptr && std::strcmp(choice, "never") == 0) return false;
+  return ::isatty(STDOUT_FILENO) == 1;
+}
 
 void WriteAllToStdout(const std::string& bytes) {
   std::size_t done = 0;
@@ -28,12 +41,19 @@ void WriteAllToStdout(const std::string& bytes) {
 
 void ConsoleWrite(std::string_view text) {
   CheckBreak();
-  const std::string utf8 = Cp437ToUtf8(text);
   if (active_capture != nullptr) {
-    active_capture->text_ += utf8;
+    active_capture->text_ += Cp437ToUtf8(text);
+  } else if (ProgressShown()) {
+    WriteAllToStdout(Cp437ToUtf8(text));
   } else {
-    WriteAllToStdout(utf8);
+    const std::string finished = SettleText(settled_line, text);
+    if (!finished.empty()) WriteAllToStdout(Cp437ToUtf8(finished));
   }
+}
+
+bool ProgressShown() {
+  static const bool chosen = ChooseProgress();
+  return active_capture != nullptr || chosen;
 }
 
 void ConsoleWriteLine(std::string_view text) {
@@ -57,6 +77,11 @@ void ConsoleWriteError(std::string_view text) {
 }
 
 void ClearConsoleLine() {
+  if (!ProgressShown()) {
+    CheckBreak();
+    EraseLine(settled_line);
+    return;
+  }
   ConsoleWrite("\r" + std::string(79, ' ') + "\r");
 }
 

@@ -21,6 +21,14 @@ void ConsoleWriteError(std::string_view text);
 // of an empty console line.
 void ClearConsoleLine();
 
+// Whether the texts rewritten in place (progress, spinners, key prompts) are
+// shown: when standard output is a terminal, or when MIRALUX_PROGRESS is
+// "always"; never when it is "never"; always while a ConsoleCapture lives.
+// When they are not, the console writes each line as a terminal would
+// finally show it, once the line is ended, and a line erased by
+// ClearConsoleLine before its end is not written at all.
+bool ProgressShown();
+
 // While one of these lives, console output goes into a string (as UTF-8)
 // instead of standard output. For tests.
 class ConsoleCapture {

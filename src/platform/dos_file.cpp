@@ -140,6 +140,7 @@ void SetError(FileError* error, FileError value) {
 
 bool Fail(FileError* error, int err, const std::string& path) {
   SetError(error, Reason(err, path));
+  errno = err;  // the system's reason, for the callers' second message line
   return false;
 }
 

@@ -34,7 +34,7 @@ constexpr std::size_t kMaxTextLine = 255;
 
 // Every name below is a DOS name in code page 437; the services turn it into
 // a UTF-8 Linux path with ResolveDosName. Each service checks for a break
-// first.
+// first. After a failed service, errno holds the system's reason.
 
 // Opens an existing file for reading. A directory is refused (AccessDenied).
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/system_reason.h"
 
 namespace miralux::platform {
 namespace {
@@ -46,9 +49,7 @@ const TerminalSpeed& NearestSpeed(uint16_t divisor) {
   return *best;
 }
 
-void Report(const std::string& path, int error) {
-  std::fprintf(stderr, "miralux: %s: %s\n", path.c_str(), std::strerror(error));
-}
+void Report(const std::string& path, int error) { WriteSystemReason(path, error); }
 
 }  // namespace
 
@@ -56,6 +57,11 @@ std::string ComDevicePath(uint8_t com_number) {
   const std::string variable = "MIRALUX_COM" + std::to_string(com_number);
   if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') return value;
   return "/dev/ttyS" + std::to_string(com_number - 1);
+}
+
+int ComDeviceReason(uint8_t com_number) {
+  struct stat info {};
+  return ::stat(ComDevicePath(com_number).c_str(), &info) == 0 ? 0 : errno;
 }
 
 uint32_t TerminalBaud(uint16_t divisor) { return NearestSpeed(divisor).baud; }

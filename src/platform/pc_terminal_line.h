@@ -24,6 +24,10 @@ namespace miralux::platform {
 // The terminal device of COM n (1 to 4).
 std::string ComDevicePath(uint8_t com_number);
 
+// Why that device cannot be reached: the system's reason (an errno value),
+// 0 when it exists.
+int ComDeviceReason(uint8_t com_number);
+
 // The standard terminal speed closest to the divisor's rate (115200 /
 // divisor; the chip takes divisor 0 as 65536), in baud.
 uint32_t TerminalBaud(uint16_t divisor);

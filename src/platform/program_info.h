@@ -8,6 +8,9 @@
 
 namespace miralux::platform {
 
+// The version of the program and of its companion programs.
+inline constexpr const char* kProgramVersion = "2.4";
+
 // The name the program goes by when the system reports none.
 inline constexpr const char* kDefaultProgramName = "MIRALUX";
 

@@ -1,11 +1,13 @@
 #include "semigraphic/semigraphic_conversion.h"
 
 #include <bit>
+#include <cerrno>
 #include <string>
 #include <utility>
 
 #include "platform/console.h"
 #include "platform/replacing_file.h"
+#include "platform/system_reason.h"
 #include "link/display_time.h"
 #include "picture/resampling.h"
 #include "semigraphic/level_bar.h"
@@ -136,8 +138,11 @@ bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sam
   // The page is written beside the old one and takes its place only when
   // complete: a failed save leaves the old page as it was.
   platform::ReplacingFile file;
+  errno = 0;
   if (settings.T == 0 && !platform::BeginReplacement(file_name, file)) {
+    const int reason = errno;
     platform::ConsoleWriteLine(kCannotSave);
+    platform::WriteFileReason(file_name, reason);
     return false;
   }
   // The closing designations go into the file only, not to the live terminal.
@@ -162,7 +167,9 @@ bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sam
     if (got == 0 || !platform::WriteReplacement(file, piece, got)) break;
   }
   if (!platform::CommitReplacement(file)) {
+    const int reason = errno;  // of the write, or of the step of the commit that failed
     platform::ConsoleWriteLine(kCannotSave);
+    platform::WriteFileReason(file_name, reason);
     return false;
   }
   return true;

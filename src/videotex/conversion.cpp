@@ -64,7 +64,9 @@ void BeginConversion(Conversion& conversion, Settings& settings, bool drcs, uint
 }
 
 void EndRollMode(Conversion& conversion, const Settings& settings) {
-  if (conversion.roll_mode) SendRollCode(conversion, settings, kLeaveRollMode);
+  if (!conversion.roll_mode) return;
+  SendRollCode(conversion, settings, kLeaveRollMode);
+  conversion.encoder.options.roll = false;  // what is still held goes out in page mode
 }
 
 }  // namespace miralux

@@ -70,6 +70,7 @@ void SendRun(EncoderState& state, std::string& codes) {
     }
   }
   run.count = 0;
+  RunSent(state);
   state.last_sent_just_now = false;
 }
 
@@ -118,6 +119,7 @@ bool TryCancel(EncoderState& state, uint8_t col, uint8_t row, uint8_t ch, CellAt
   }
   d = c;
   run.count = 0;
+  RunSent(state);
   state.cursor_col = run.col;
   state.cursor_row = run.row;
   state.current_attributes = run.attributes;
@@ -244,6 +246,7 @@ std::string FlushPending(EncoderState& state) {
         state.last_sent_char = code::kSpace;
       }
       run.count = 0;
+      RunSent(state);
       state.last_sent_just_now = false;
       return codes;
     }

@@ -12,11 +12,29 @@ void InitEncoder(EncoderState& state, ScreenModel& model, TerminalGlyphs& glyphs
 
 void ScrollModel(EncoderState& state) {
   if (state.run.row > kFirstPageRow) state.run.row -= 1;
-  // The terminal scrolls only when the held run is sent.
-  if (state.run.count > 0) state.run.scrolled = true;
   auto& cells = state.model->cells;
+  // The terminal scrolls only when the held run is sent.
+  if (state.run.count > 0) {
+    state.run.scrolled = true;
+    if (state.rows_scrolled_ahead < state.scrolled_off.size()) {
+      state.scrolled_off[state.rows_scrolled_ahead++] = cells[kFirstPageRow];
+    }
+  }
   for (uint8_t row = kFirstPageRow; row < kLastRow; ++row) cells[row] = cells[row + 1];
   cells[kLastRow].fill(kBlankCell);
+}
+
+void RunSent(EncoderState& state) {
+  if (state.rows_scrolled_ahead == 0) return;
+  if (!state.options.roll) {
+    // Page mode: the scrolls never happened. The latest is undone first.
+    auto& cells = state.model->cells;
+    for (int i = state.rows_scrolled_ahead - 1; i >= 0; --i) {
+      for (uint8_t row = kLastRow; row > kFirstPageRow; --row) cells[row] = cells[row - 1];
+      cells[kFirstPageRow] = state.scrolled_off[i];
+    }
+  }
+  state.rows_scrolled_ahead = 0;
 }
 
 void AdvanceCursor(EncoderState& state, CellAttributes a) {

@@ -6,6 +6,7 @@
 // and advancing past one character.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "videotex/cell_attributes.h"
@@ -51,6 +52,11 @@ struct EncoderState {
   uint8_t rows_advanced = 0;  // rows the cursor moved down by wrapping in the last PutCell
   bool cleared_to_end = false;  // the last PutCell or FlushPending sent CAN
   PatternSource pattern_source;  // store null: none
+  // The rows the model scrolled off while a run was held, oldest first: the
+  // terminal scrolls only when the run reaches it, and not at all when roll
+  // mode was left by then (the run then goes out in page mode).
+  uint8_t rows_scrolled_ahead = 0;
+  std::array<std::array<ScreenCell, kColumns>, 2> scrolled_off{};
 };
 
 // Every field cleared, then cursor (0, 0) unknown, text white on black,
@@ -62,6 +68,11 @@ void InitEncoder(EncoderState& state, ScreenModel& model, TerminalGlyphs& glyphs
 // The model scrolls up one row: rows 1..23 take rows 2..24, row 24 becomes
 // blank, row 0 stays; a pending run below row 1 moves up with it.
 void ScrollModel(EncoderState& state);
+
+// The held run has just been sent. In roll mode the terminal scrolls with it
+// as the model did; once roll mode is left (options.roll off) it does not,
+// and the model takes back the scrolls it made for the run.
+void RunSent(EncoderState& state);
 
 // Moves the cursor past one character written with attributes a: wraps to
 // the next row (two for double height), scrolling in roll mode once per row

@@ -17,19 +17,22 @@ void SetCell(ScreenModel& model, uint8_t col, uint8_t row, uint8_t ch, CellAttri
   CellAt(model, col, row) = ScreenCell{ch, a};
   if (col == kLastColumn) return;
 
+  // The zone to the right: a mosaic's separated blocks are no underline.
+  CellAttributes v = IsMosaic(a) ? ClearBits(a, kLining) : a;
+
   // Nothing changes to the right when the neighbour already has this zone.
   const CellAttributes n = CellAt(model, col + 1, row).attributes;
-  if (IsMosaic(n) && Same(n, a, kMasked)) return;
-  if (IsText(n) && Same(n, a, kZoneBits)) return;
+  if (IsMosaic(n) && Same(n, v, kMasked)) return;
+  if (IsText(n) && Same(n, v, kZoneBits)) return;
 
   // Carry the zone up to the next delimiter.
-  CellAttributes v = a;
   for (uint8_t i = col + 1; i <= kLastColumn; ++i) {
     CellAttributes& f = CellAt(model, i, row).attributes;
     if (Has(f, kDelimiter)) return;
     if (IsMosaic(f)) {
-      // A mosaic shows its own background and lining and hands them on.
-      v = TakeBits(v, f, kBackground | kLining);
+      // A mosaic shows its own background and separation and hands its
+      // background on, without underline: its lining is its separated blocks.
+      v = ClearBits(TakeBits(v, f, kBackground), kLining);
       f = TakeBits(f, v, kMasked);
     } else {
       f = TakeBits(f, v, kZoneBits);
@@ -43,8 +46,8 @@ void StoreCell(ScreenModel& model, uint8_t col, uint8_t row, uint8_t ch, CellAtt
   if (Has(a, kDoubleHeight) && row > kFirstPageRow) {
     CellAttributes upper = a;
     if (!(ch == videotex_code::kSpace && Has(a, kDelimiter))) {
-      const CellAttributes left_zone =
-          col == 0 ? kBlankAttributes : CellAt(model, col - 1, row - 1).attributes;
+      CellAttributes left_zone = col == 0 ? kBlankAttributes : CellAt(model, col - 1, row - 1).attributes;
+      if (IsMosaic(left_zone)) left_zone = ClearBits(left_zone, kLining);  // separated blocks are no underline
       upper = TakeBits(a, left_zone, kZoneBits);
     }
     if (wide) SetCell(model, col + 1, row - 1, kCoveredMarker, upper);

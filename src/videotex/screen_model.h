@@ -48,7 +48,7 @@ void InitModel(ScreenModel& model);
 
 // Stores (ch, a) at (col, row) and carries a's zone to the right, up to the
 // next delimiter: text cells take its zone attributes; a mosaic cell takes
-// its masking and passes its own background and lining on.
+// its masking and passes its own background on, with no lining.
 void SetCell(ScreenModel& model, uint8_t col, uint8_t row, uint8_t ch, CellAttributes a);
 
 // SetCell, first marking the cells covered by a double-height (the row

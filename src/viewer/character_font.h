@@ -1,7 +1,8 @@
-// The shapes the viewer draws for the terminal's built-in characters: the G0
-// text characters and the G2 symbols in a 5 x 7 box, the diacritics over a
-// letter, and the 2 x 3 blocks of the G1 mosaics. (The terminal's own font
-// differs in detail; the shapes only have to read as the same characters.)
+// The shapes of the terminal's built-in characters, as a Minitel 1B draws
+// them: the G0 text set, the G1 mosaics contiguous and separated, the G2
+// set, and every character after each of the five diacritics (what the
+// terminal shows in that cell, often the bare character). Eight pixels by
+// ten a character, one byte a pixel row from the top, bit 7 leftmost.
 #pragma once
 
 #include <array>
@@ -9,28 +10,30 @@
 
 namespace miralux::viewer {
 
-// Seven rows of five pixels, bit 4 leftmost.
-using FontGlyph = std::array<uint8_t, 7>;
+using Glyph = std::array<uint8_t, 10>;
 
-// G0 characters 0x20..0x7E; anything else gives the question mark.
-const FontGlyph& TextGlyph(uint8_t code);
+// G0 0x20..0x7F (0x7F the full block). Codes outside the set give the space.
+const Glyph& TextShape(uint8_t code);
 
-// G2 symbols (0x23 pound, 0x27 section, arrows, degree, fractions, ...);
-// a code without a symbol of its own gives the question mark.
-const FontGlyph& SymbolGlyph(uint8_t code);
+// G1 0x20..0x7F, contiguous or separated (the blocks lose their left
+// column and their bottom row). Codes 0x40..0x5E show the mosaics of
+// 0x60..0x7E, 0x5F the full block.
+const Glyph& MosaicShape(uint8_t code, bool separated);
 
-// Two rows of five pixels drawn over a lower-case letter (grave 0x41, acute
-// 0x42, circumflex 0x43, diaeresis 0x48) or under it (cedilla 0x4B).
-struct AccentMark {
-  uint8_t rows[2];
-  bool below;  // the cedilla
-};
-AccentMark AccentOf(uint8_t diacritic);
+// G2 0x20..0x7F, the characters SS2 brings alone; a code without a
+// character of its own shows the low line.
+const Glyph& SymbolShape(uint8_t code);
 
-// The six blocks of a G1 mosaic code, bit 0 top left, bit 1 top right, bit 2
-// middle left, bit 3 middle right, bit 4 bottom left, bit 5 bottom right.
-// Codes 0x20..0x3F and 0x60..0x7F carry them in bits 0-4 and 6; 0x5F is the
-// full block. Returns false for 0x40..0x5E, which show as G0 characters.
-bool MosaicBlocks(uint8_t code, uint8_t& blocks);
+// True for the G2 codes that wait for the character they go with: grave
+// 0x41, acute 0x42, circumflex 0x43, diaeresis 0x48 and cedilla 0x4B.
+bool IsDiacritic(uint8_t code);
+
+// What a cell shows for a diacritic and the G0 character after it; the bare
+// character for a diacritic that is not one of the five.
+const Glyph& AccentedShape(uint8_t diacritic, uint8_t code);
+
+// True when the diacritic changes the character's shape (it does over some
+// lower-case letters only; capitals, digits and signs show bare).
+bool ShowsAccent(uint8_t diacritic, uint8_t code);
 
 }  // namespace miralux::viewer

@@ -28,7 +28,9 @@ ShownCell ShowCell(const MinitelScreen& screen, int col, int row) {
   if (IsMosaicSet(cell.set)) {
     shown.paper = cell.background;
   } else {
-    shown.underlined = zone.lining;
+    // The lining holds for the characters after the delimiter, not for the
+    // delimiter itself.
+    shown.underlined = zone.lining && !cell.delimiter;
     if (cell.inverse) {
       shown.ink = zone.background;
       shown.paper = cell.foreground;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace miralux::viewer {
 
@@ -102,8 +103,19 @@ inline constexpr int kDrcsCharacters = 94;  // codes 0x21..0x7E
 inline constexpr int kDrcsPatternBytes = 10;  // one byte per pixel row, bit 7 leftmost
 using DrcsPattern = std::array<uint8_t, kDrcsPatternBytes>;
 
+// A photo drawn over the cells: its grey pixels, placed at pixel (x, y) of
+// the screen (8 x 10 pixels a cell), clipped to the screen.
+struct Photo {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> grey;  // width x height, row by row
+};
+
 struct MinitelScreen {
   ScreenCells cells = ClearedCells();  // [row][col]
+  std::vector<Photo> photos;  // in the order they came, each over the ones before; FF removes them
   // [0] G'0, [1] G'1; the pattern of code c at c - 0x21. All zero until loaded.
   std::array<std::array<DrcsPattern, kDrcsCharacters>, 2> drcs{};
 };

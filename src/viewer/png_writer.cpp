@@ -21,7 +21,7 @@ std::vector<std::vector<png_byte>> PictureRows(const ScreenImage& image, const P
   for (int y = 0; y < kScreenHeight; ++y) {
     std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
     for (int x = 0; x < width; ++x) {
-      const Rgb rgb = ShownRgb(image.At(x / request.scale, y), request.in_colour);
+      const Rgb rgb = PixelRgb(image, x / request.scale, y, request.in_colour);
       png_byte* p = &row[static_cast<std::size_t>(x) * channels];
       if (request.in_colour) {
         p[0] = rgb.r;
@@ -45,10 +45,15 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+void AppendToMemory(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
 // Everything libpng needs, set up before the long jump target so that no
 // object with a destructor lives across it.
 struct PngJob {
   std::FILE* file = nullptr;
+  std::string* memory = nullptr;  // the file's bytes, when there is no file
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<png_bytep> row_pointers;
@@ -56,7 +61,11 @@ struct PngJob {
 
 bool Encode(PngJob& job, int width, int height, int colour_type) {
   if (setjmp(png_jmpbuf(job.png))) return false;
-  png_init_io(job.png, job.file);
+  if (job.file != nullptr) {
+    png_init_io(job.png, job.file);
+  } else {
+    png_set_write_fn(job.png, job.memory, AppendToMemory, nullptr);
+  }
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(job.png, job.info);
@@ -65,23 +74,11 @@ bool Encode(PngJob& job, int width, int height, int colour_type) {
   return true;
 }
 
-}  // namespace
-
-bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
-              std::string& error) {
-  if (request.scale < 1 || request.scale > kLargestScale) {
-    error = "the scale must be 1 to " + std::to_string(kLargestScale);
-    return false;
-  }
+// Encodes the picture into the job's file or memory; false with libpng's
+// reason in `png_error`.
+bool RunJob(PngJob& job, const ScreenImage& image, const PngRequest& request, std::string& png_error) {
   std::vector<std::vector<png_byte>> rows = PictureRows(image, request);
-  PngJob job;
   for (auto& row : rows) job.row_pointers.push_back(row.data());
-  job.file = std::fopen(path.c_str(), "wb");
-  if (job.file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string png_error;
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, OnPngError, OnPngWarning);
   if (job.png != nullptr) job.info = png_create_info_struct(job.png);
   bool done = false;
@@ -92,6 +89,28 @@ bool WritePng(const std::string& path, const ScreenImage& image, const PngReques
     png_error = "out of memory";
   }
   png_destroy_write_struct(&job.png, &job.info);
+  return done;
+}
+
+bool ScaleAllowed(const PngRequest& request, std::string& error) {
+  if (request.scale >= 1 && request.scale <= kLargestScale) return true;
+  error = "the scale must be 1 to " + std::to_string(kLargestScale);
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
+              std::string& error) {
+  if (!ScaleAllowed(request, error)) return false;
+  PngJob job;
+  job.file = std::fopen(path.c_str(), "wb");
+  if (job.file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::string png_error;
+  bool done = RunJob(job, image, request, png_error);
   if (std::fclose(job.file) != 0 && done) {
     png_error = std::strerror(errno);
     done = false;
@@ -101,6 +120,17 @@ bool WritePng(const std::string& path, const ScreenImage& image, const PngReques
     error = png_error.empty() ? "cannot write the picture" : png_error;
   }
   return done;
+}
+
+bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string& bytes, std::string& error) {
+  if (!ScaleAllowed(request, error)) return false;
+  PngJob job;
+  bytes.clear();
+  job.memory = &bytes;
+  std::string png_error;
+  if (RunJob(job, image, request, png_error)) return true;
+  error = png_error.empty() ? "cannot make the picture" : png_error;
+  return false;
 }
 
 }  // namespace miralux::viewer

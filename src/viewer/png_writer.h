@@ -20,4 +20,8 @@ struct PngRequest {
 bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
               std::string& error);
 
+// The PNG file in memory, in `bytes`. On a failure returns false with the
+// reason in `error`.
+bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string& bytes, std::string& error);
+
 }  // namespace miralux::viewer

@@ -8,13 +8,8 @@ namespace {
 
 constexpr uint8_t kFullRow = 0xFF;
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kDel = 0x7F;        // the full block in G0, G'0 and G'1
-constexpr int kGlyphLeft = 1;         // the 5 x 7 box starts at pixel column 1
-constexpr int kGlyphTop = 1;          // and pixel row 1
+constexpr uint8_t kDel = 0x7F;        // the full block in G'0 and G'1
 constexpr int kUnderlineRow = kCellHeight - 1;
-
-// Mosaic block rows: 3, 4 and 3 pixels; columns: 4 and 4.
-constexpr int kBlockRowEnd[3] = {3, 7, 10};
 
 CellBitmap FullCell() {
   CellBitmap bitmap;
@@ -22,66 +17,14 @@ CellBitmap FullCell() {
   return bitmap;
 }
 
-void PutGlyph(CellBitmap& bitmap, const FontGlyph& glyph) {
-  for (int y = 0; y < 7; ++y) {
-    bitmap[kGlyphTop + y] |= static_cast<uint8_t>(glyph[y] << (8 - 5 - kGlyphLeft));
-  }
-}
-
-CellBitmap MosaicBitmap(uint8_t blocks, bool separated) {
-  CellBitmap bitmap{};
-  int top = 0;
-  for (int band = 0; band < 3; ++band) {
-    for (int y = top; y < kBlockRowEnd[band]; ++y) {
-      const bool gap_row = separated && y == kBlockRowEnd[band] - 1;
-      if (gap_row) continue;
-      uint8_t row = 0;
-      if (blocks & (1 << (band * 2))) row |= separated ? 0xE0 : 0xF0;
-      if (blocks & (2 << (band * 2))) row |= separated ? 0x0E : 0x0F;
-      bitmap[y] = row;
-    }
-    top = kBlockRowEnd[band];
-  }
-  return bitmap;
-}
-
-CellBitmap TextBitmap(const TerminalCell& cell) {
-  CellBitmap bitmap{};
-  if (cell.code == kDel) return FullCell();
-  PutGlyph(bitmap, TextGlyph(cell.code));
-  if (cell.accent != 0) {
-    const AccentMark mark = AccentOf(cell.accent);
-    const bool lower = cell.code >= 0x61 && cell.code <= 0x7A;
-    const int shift = 8 - 5 - kGlyphLeft;
-    if (mark.below) {
-      bitmap[8] |= static_cast<uint8_t>(mark.rows[0] << shift);
-      bitmap[9] |= static_cast<uint8_t>(mark.rows[1] << shift);
-    } else if (lower) {  // over the x-height, in place of the dot of an i
-      bitmap[kGlyphTop] = static_cast<uint8_t>(mark.rows[0] << shift);
-      bitmap[kGlyphTop + 1] = static_cast<uint8_t>(mark.rows[1] << shift);
-    } else {
-      bitmap[0] |= static_cast<uint8_t>((mark.rows[0] | mark.rows[1]) << shift);
-    }
-  }
-  return bitmap;
-}
-
-// The whole character, 8 x 10, before its size.
+// The whole character, 8 x 10, before its size: the terminal's own shapes,
+// or the downloaded pattern.
 CellBitmap CharacterBitmap(const MinitelScreen& screen, const TerminalCell& cell) {
   switch (cell.set) {
-    case CharacterSet::kG0: return TextBitmap(cell);
-    case CharacterSet::kG2: {
-      CellBitmap bitmap{};
-      PutGlyph(bitmap, SymbolGlyph(cell.code));
-      return bitmap;
-    }
-    case CharacterSet::kG1: {
-      uint8_t blocks = 0;
-      if (MosaicBlocks(cell.code, blocks)) return MosaicBitmap(blocks, cell.lining);
-      TerminalCell text = cell;
-      text.accent = 0;
-      return TextBitmap(text);
-    }
+    case CharacterSet::kG0:
+      return cell.accent != 0 ? AccentedShape(cell.accent, cell.code) : TextShape(cell.code);
+    case CharacterSet::kG2: return SymbolShape(cell.code);
+    case CharacterSet::kG1: return MosaicShape(cell.code, cell.lining);
     case CharacterSet::kDrcsG0:
     case CharacterSet::kDrcsG1: {
       if (cell.code == kSpace) return CellBitmap{};
@@ -132,6 +75,15 @@ ScreenImage DrawScreen(const MinitelScreen& screen) {
       }
     }
   }
+  for (const Photo& photo : screen.photos) {
+    if (image.photo.empty()) image.photo.assign(image.pixels.size(), -1);
+    for (int y = 0; y < photo.height && photo.y + y < kScreenHeight; ++y) {
+      for (int x = 0; x < photo.width && photo.x + x < kScreenWidth; ++x) {
+        image.photo[static_cast<std::size_t>(photo.y + y) * kScreenWidth + photo.x + x] =
+            photo.grey[static_cast<std::size_t>(y) * photo.width + x];
+      }
+    }
+  }
   return image;
 }
 
@@ -153,6 +105,15 @@ Rgb ShownRgb(Colour colour, bool in_colour) {
   if (in_colour) return RgbOf(colour);
   const uint8_t grey = GreyOf(colour);
   return Rgb{grey, grey, grey};
+}
+
+Rgb PixelRgb(const ScreenImage& image, int x, int y, bool in_colour) {
+  const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
+  if (!image.photo.empty() && image.photo[i] >= 0) {
+    const auto grey = static_cast<uint8_t>(image.photo[i]);
+    return Rgb{grey, grey, grey};
+  }
+  return ShownRgb(image.pixels[i], in_colour);
 }
 
 }  // namespace miralux::viewer

@@ -21,6 +21,9 @@ CellBitmap CellInk(const MinitelScreen& screen, const ShownCell& shown);
 
 struct ScreenImage {
   std::vector<Colour> pixels;  // kScreenWidth x kScreenHeight, row by row
+  // Empty without a photo; else for every pixel the grey of the photo over
+  // it (0..255), or -1 where the cells show.
+  std::vector<int16_t> photo;
   Colour At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kScreenWidth + x]; }
 };
 
@@ -38,5 +41,9 @@ uint8_t GreyOf(Colour colour);
 Rgb RgbOf(Colour colour);
 // GreyOf or RgbOf (as a grey) as asked.
 Rgb ShownRgb(Colour colour, bool in_colour);
+
+// What pixel (x, y) of the image shows: the photo's grey over it, or the
+// colour of its cell as ShownRgb gives it.
+Rgb PixelRgb(const ScreenImage& image, int x, int y, bool in_colour);
 
 }  // namespace miralux::viewer

@@ -1,5 +1,6 @@
 #include "viewer/terminal_preview.h"
 
+#include "viewer/character_font.h"
 #include "viewer/screen_image.h"
 
 namespace miralux::viewer {
@@ -13,6 +14,7 @@ constexpr uint32_t kFirstSextant = 0x1FB00;  // blocks 0b000001
 constexpr uint32_t kFullBlock = 0x2588;
 constexpr uint32_t kLeftHalfBlock = 0x258C;
 constexpr uint32_t kRightHalfBlock = 0x2590;
+constexpr uint32_t kUpperHalfBlock = 0x2580;
 
 // Block rows 3, 4 and 3 pixels high, columns 4 pixels wide.
 constexpr int kBandTop[4] = {0, 3, 7, 10};
@@ -78,7 +80,9 @@ std::string TextOf(const ShownCell& shown) {
   if (text && (cell.upper || cell.right)) return " ";
   if (cell.set == CharacterSet::kG0 && cell.code >= 0x20 && cell.code <= 0x7E) {
     std::string text = Utf8(cell.code);
-    if (const uint32_t mark = CombiningMark(cell.accent)) text += Utf8(mark);
+    if (cell.accent != 0 && ShowsAccent(cell.accent, cell.code)) {
+      if (const uint32_t mark = CombiningMark(cell.accent)) text += Utf8(mark);
+    }
     return text;
   }
   if (cell.set == CharacterSet::kG2) {
@@ -146,6 +150,25 @@ std::string PreviewScreen(const MinitelScreen& screen, bool in_colour) {
       } else {
         out += text;
       }
+    }
+    out += "\x1B[0m\n";
+  }
+  return out;
+}
+
+std::string PreviewHalfBlocks(const ScreenImage& image, bool in_colour) {
+  const std::string block = Utf8(kUpperHalfBlock);
+  std::string out;
+  for (int y = 0; y < kScreenHeight; y += 2) {
+    Rgb ink{}, paper{};
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Rgb upper = PixelRgb(image, x, y, in_colour);
+      const Rgb lower = y + 1 < kScreenHeight ? PixelRgb(image, x, y + 1, in_colour) : Rgb{0, 0, 0};
+      if (x == 0 || !(upper == ink)) out += ColourCode(false, upper);
+      if (x == 0 || !(lower == paper)) out += ColourCode(true, lower);
+      ink = upper;
+      paper = lower;
+      out += block;
     }
     out += "\x1B[0m\n";
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "viewer/character_font.h"
+#include "viewer/photo_decoder.h"
+
 namespace miralux::viewer {
 
 namespace {
@@ -20,11 +23,11 @@ constexpr uint8_t kRep = 0x12;   // REP 0x40 + n: the last character n more time
 constexpr uint8_t kSep = 0x13;   // SEP x: a keyboard code, nothing to show
 constexpr uint8_t kCan = 0x18;   // spaces to the end of the row, cursor unmoved
 constexpr uint8_t kSs2 = 0x19;   // one G2 character follows
+constexpr uint8_t kSs3 = 0x1D;   // SS3 x: a G3 character, which the terminal does not have
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kRs = 0x1E;    // home: row 1, column 0, attributes reset
 constexpr uint8_t kUs = 0x1F;    // US row column (0x40 + row, 0x41 + column)
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kDel = 0x7F;
 
 // After ESC.
 constexpr uint8_t kDesignateG0 = 0x28;   // ESC 0x28 0x40 standard, ESC 0x28 0x20 0x42 G'0
@@ -34,7 +37,9 @@ constexpr uint8_t kStandardG0 = 0x40;
 constexpr uint8_t kDrcsG0 = 0x42;
 constexpr uint8_t kStandardG1 = 0x63;
 constexpr uint8_t kDrcsG1 = 0x43;
-constexpr uint8_t kScreenAttribute = 0x23;  // ESC 0x23 x y: whole-screen attributes, not kept
+constexpr uint8_t kFirstIntermediate = 0x20;  // ESC, a byte 0x20..0x2F, then a final byte
+constexpr uint8_t kScreenAttribute = 0x23;    // ESC 0x23 0x20 x: whole-screen attributes, not kept
+constexpr uint8_t kLastIntermediate = 0x2F;
 constexpr uint8_t kPro1 = 0x39;  // ESC 0x39 x
 constexpr uint8_t kPro2 = 0x3A;  // ESC 0x3A x y
 constexpr uint8_t kPro3 = 0x3B;  // ESC 0x3B x y z
@@ -65,7 +70,7 @@ constexpr uint8_t kUnmask = 0x5F;
 constexpr uint8_t kUsRowBase = 0x40;     // 0x40 + row 0..24
 constexpr uint8_t kUsColumnBase = 0x41;  // 0x41 + column 0..39
 constexpr uint8_t kUsDrcs = 0x23;        // US 0x23: DRCS loading
-constexpr uint8_t kDigit0 = 0x30;        // US 0x3r 0x3r 0x3c 0x3c: row and column in decimal
+constexpr uint8_t kDigit0 = 0x30;        // US 0x3r 0x3r: the row in decimal, column 0
 
 // DRCS loading: US 0x23 0x20 0x20 0x20 set size, then US 0x23 c, and per
 // character 0x30 and up to 14 pattern bytes of 6 bits (0x40 + bits).
@@ -89,9 +94,20 @@ constexpr uint8_t kCsiInsertCharacters = 0x40;
 constexpr uint8_t kCsiSeparator = 0x3B;
 constexpr uint16_t kCsiLargest = 999;
 
-// G2 diacritics that combine with the letter after them.
-constexpr uint8_t kFirstDiacritic = 0x41;
-constexpr uint8_t kLastDiacritic = 0x4F;
+// The status row's last four columns belong to the terminal.
+constexpr int kFirstReservedStatusColumn = 36;
+
+// JPEG markers: the prefix, start and end of image, start of scan, the
+// restart markers, and the codes without a length field.
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kEndOfImage = 0xD9;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kFirstRestart = 0xD0;
+constexpr uint8_t kLastRestart = 0xD7;
+constexpr uint8_t kTem = 0x01;
+constexpr uint8_t kFirstSegmentMarker = 0xC0;  // the fourth byte of a photo's start
+constexpr std::size_t kLongestPhoto = 16 << 20;  // bytes of JPEG data kept
 
 constexpr TerminalCell kBlank = kClearedCell;
 
@@ -102,7 +118,14 @@ void ResetAttributes(MinitelTerminal& t) {
   t.attributes = SerialAttributes{};
   t.attributes.masked = masked;
   t.mosaic = false;
-  t.zone_pending = false;
+  t.zone_pending = 0;
+}
+
+// Stores a written cell, except in the columns of the status row that the
+// terminal keeps for itself.
+void StoreCell(MinitelTerminal& t, int col, int row, const TerminalCell& cell) {
+  if (row == 0 && col >= kFirstReservedStatusColumn) return;
+  t.screen.cells[row][col] = cell;
 }
 
 void ClearRows(MinitelScreen& screen, int first, int last) {
@@ -129,7 +152,7 @@ void Down(MinitelTerminal& t) {
     t.row = t.saved_row;
     t.attributes = t.saved_attributes;
     t.mosaic = t.saved_mosaic;
-    t.zone_pending = false;
+    t.zone_pending = 0;
     return;
   }
   if (t.row < kLastScreenRow) {
@@ -215,9 +238,10 @@ CharacterSet CurrentSet(const MinitelTerminal& t) {
   return t.g0_drcs ? CharacterSet::kDrcsG0 : CharacterSet::kG0;
 }
 
-// The cell a character writes, with the attributes in force; consumes a
-// waiting zone attribute when the character is a space.
-TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t size) {
+// The cell a character writes, with the attributes in force; a space
+// (unless `may_delimit` is false) consumes the zone attributes waiting for
+// their delimiter.
+TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t size, bool may_delimit = true) {
   const SerialAttributes& a = t.attributes;
   TerminalCell cell;
   cell.code = c.code;
@@ -226,8 +250,8 @@ TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t siz
   cell.foreground = a.foreground;
   cell.flashing = a.flashing;
   cell.size = size;
-  const bool delimiter = c.code == kSpace && c.set != CharacterSet::kG2 && t.zone_pending;
-  if (delimiter) t.zone_pending = false;
+  const bool delimiter = may_delimit && c.code == kSpace && c.set != CharacterSet::kG2 && t.zone_pending != 0;
+  if (delimiter) t.zone_pending = 0;
   if (IsMosaicSet(c.set)) {
     cell.background = a.background;  // serial for mosaics
     cell.lining = a.lining;          // separated blocks
@@ -250,22 +274,20 @@ TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t siz
 // Writes one character at the cursor and moves past it.
 void WriteCharacter(MinitelTerminal& t, const WrittenCharacter& c) {
   uint8_t size = IsMosaicSet(c.set) ? kNormalSize : t.attributes.size;
-  if (t.row < 2) size &= static_cast<uint8_t>(~kDoubleHeight);  // no room above rows 0 and 1
+  // No room above rows 0 and 1: double height and double size show normal.
+  if (t.row < 2 && (size & kDoubleHeight)) size = kNormalSize;
   const TerminalCell cell = MakeCell(t, c, size);
-  auto& cells = t.screen.cells;
-  const bool wide = (size & kDoubleWidth) != 0 && t.col < kLastScreenColumn;
-  cells[t.row][t.col] = cell;
-  if (wide) {
-    cells[t.row][t.col + 1] = cell;
-    cells[t.row][t.col + 1].right = true;
-  }
-  if (size & kDoubleHeight) {
-    cells[t.row - 1][t.col] = cell;
-    cells[t.row - 1][t.col].upper = true;
-    if (wide) {
-      cells[t.row - 1][t.col + 1] = cell;
-      cells[t.row - 1][t.col + 1].upper = true;
-      cells[t.row - 1][t.col + 1].right = true;
+  const bool wide = (size & kDoubleWidth) != 0;
+  // A double-width character in the last column is not shown at all.
+  if (!wide || t.col < kLastScreenColumn) {
+    const int rows = (size & kDoubleHeight) ? 2 : 1;
+    for (int part = 0; part < rows; ++part) {
+      for (int half = 0; half < (wide ? 2 : 1); ++half) {
+        TerminalCell piece = cell;
+        piece.upper = part == 1;
+        piece.right = half == 1;
+        StoreCell(t, t.col + half, t.row - part, piece);
+      }
     }
   }
   t.last = c;
@@ -295,14 +317,15 @@ void Repeat(MinitelTerminal& t, int count) {
   for (int i = 0; i < count; ++i) WriteCharacter(t, c);
 }
 
-// CAN: spaces of the current set from the cursor to the end of the row.
+// CAN: spaces of the current set from the cursor to the end of the row,
+// with the attributes in force: none of them is a delimiter, so zone
+// attributes still waiting for theirs do not show in them.
 void ClearToEndOfRow(MinitelTerminal& t) {
   WrittenCharacter space;
   space.code = kSpace;
   space.set = CurrentSet(t);
-  for (int col = t.col; col <= kLastScreenColumn; ++col) {
-    t.screen.cells[t.row][col] = MakeCell(t, space, kNormalSize);
-  }
+  const TerminalCell cell = MakeCell(t, space, kNormalSize, false);
+  for (int col = t.col; col <= kLastScreenColumn; ++col) StoreCell(t, col, t.row, cell);
 }
 
 // --- ESC sequences ---------------------------------------------------------------
@@ -312,22 +335,29 @@ void SerialAttribute(MinitelTerminal& t, uint8_t code) {
   if (code >= kForegroundFirst && code < kForegroundFirst + 8) {
     a.foreground = static_cast<Colour>(code - kForegroundFirst);
   } else if (code >= kBackgroundFirst && code < kBackgroundFirst + 8) {
+    // A zone attribute of text, serial for mosaics.
+    if (t.mosaic) {
+      t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
+    } else if (!(t.zone_pending & kPendingBackground)) {
+      t.background_before = a.background;
+      t.zone_pending |= kPendingBackground;
+    }
     a.background = static_cast<Colour>(code - kBackgroundFirst);
-    if (!t.mosaic) t.zone_pending = true;  // a zone attribute of text, serial for mosaics
   } else if (code == kFlashing || code == kSteady) {
     a.flashing = code == kFlashing;
   } else if (code >= kSizeFirst && code <= kSizeLast) {
     if (!t.mosaic) a.size = static_cast<uint8_t>(code - kSizeFirst);
   } else if (code == kMask || code == kUnmask) {
     a.masked = code == kMask;
-    t.zone_pending = true;
+    t.zone_pending |= kPendingMasking;
   } else if (code == kLiningOff || code == kLiningOn) {
     a.lining = code == kLiningOn;
-    if (!t.mosaic) t.zone_pending = true;
+    if (!t.mosaic) t.zone_pending |= kPendingLining;
   } else if (code == kInverseOff || code == kInverseOn) {
     if (!t.mosaic) a.inverse = code == kInverseOn;
+  } else if (code == 0x4A || code == 0x4B || code == 0x5E) {
+    t.undrawn |= kUndrawnBackground;  // incrustation and transparent background: not drawn
   }
-  // 0x4A, 0x4B (incrustation) and 0x5E (transparent background) show nothing here.
 }
 
 void Protocol(MinitelTerminal& t) {
@@ -415,9 +445,13 @@ void Csi(MinitelTerminal& t, uint8_t final) {
         std::move_backward(from, cells.end() - count, cells.end());
         for (auto it = from; it != from + count; ++it) it->fill(kBlank);
       }
+      t.col = 0;
       break;
     }
-    default: break;  // insert mode (h, l) and the others show nothing here
+    case 0x68:  // h: CSI 4h, insert mode, is not followed
+      if (t.csi_count > 0 && t.csi_parameters[0] == 4) t.undrawn |= kUndrawnInsertMode;
+      break;
+    default: break;  // the others show nothing here
   }
 }
 
@@ -457,9 +491,12 @@ void Control(MinitelTerminal& t, uint8_t byte) {
     case kCr: t.col = 0; break;
     case kFf:
       ClearRows(t.screen, 1, kLastScreenRow);
+      t.screen.photos.clear();
       t.col = 0;
       t.row = 1;
       ResetAttributes(t);
+      t.photo_col = 0;
+      t.photo_row = 1;
       break;
     case kSo:
     case kSi:
@@ -467,9 +504,19 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.attributes.size = kNormalSize;
       t.attributes.inverse = false;
       t.attributes.lining = false;
+      t.zone_pending &= static_cast<uint8_t>(~kPendingLining);
+      // SI drops a background colour still waiting for its delimiter.
+      if (byte == kSi && (t.zone_pending & kPendingBackground)) {
+        t.attributes.background = t.background_before;
+        t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
+      }
       break;
     case kCan: ClearToEndOfRow(t); break;
-    case kRs: PlaceWithReset(t, 0, 1); break;
+    case kRs:
+      PlaceWithReset(t, 0, 1);
+      t.photo_col = 0;
+      t.photo_row = 1;
+      break;
     case kRep: t.state = DecodeState::kRep; break;
     case kSs2:
       if (!t.mosaic) t.state = DecodeState::kSs2;  // G2 has no mosaics
@@ -482,6 +529,7 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.state = DecodeState::kUnitSeparator;
       break;
     case kSep:
+    case kSs3:
       t.skip_left = 1;
       t.state = DecodeState::kSkip;
       break;
@@ -491,10 +539,10 @@ void Control(MinitelTerminal& t, uint8_t byte) {
 
 void Escape(MinitelTerminal& t, uint8_t byte) {
   t.state = DecodeState::kText;
-  if (byte >= kDesignateG0 && byte <= kDesignateG3) {
+  if (byte >= kFirstIntermediate && byte <= kLastIntermediate) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
-    t.state = DecodeState::kDesignation;
+    t.state = DecodeState::kEscIntermediate;
   } else if (byte == kPro1 || byte == kPro2 || byte == kPro3) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
@@ -504,22 +552,25 @@ void Escape(MinitelTerminal& t, uint8_t byte) {
     t.csi_count = 0;
     std::fill(std::begin(t.csi_parameters), std::end(t.csi_parameters), 0);
     t.state = DecodeState::kCsi;
-  } else if (byte == kScreenAttribute) {
-    t.skip_left = 2;
-    t.state = DecodeState::kSkip;
   } else if (byte >= kForegroundFirst && byte <= kUnmask) {
     SerialAttribute(t, byte);
   }
 }
 
-void Designation(MinitelTerminal& t, uint8_t byte) {
-  if (byte == kDesignationDrcs && t.sequence_length == 1) {
+// ESC, a byte 0x20..0x2F and a final byte (whatever it is): one sequence,
+// which shows nothing. The designations (ESC 0x28..0x2B) and the screen
+// attributes (ESC 0x23) may take a second intermediate 0x20 (DRCS, the
+// whole screen) before their final byte. Designations are obeyed.
+void EscIntermediate(MinitelTerminal& t, uint8_t byte) {
+  const uint8_t which = t.sequence[0];
+  const bool takes_second = which == kScreenAttribute || (which >= kDesignateG0 && which <= kDesignateG3);
+  if (t.sequence_length == 1 && byte == kDesignationDrcs && takes_second) {
     t.sequence[t.sequence_length++] = byte;
     return;
   }
   t.state = DecodeState::kText;
+  if (which < kDesignateG0 || which > kDesignateG3) return;
   const bool drcs = t.sequence_length == 2;
-  const uint8_t which = t.sequence[0];
   if (which == kDesignateG0) {
     if (!drcs && byte == kStandardG0) t.g0_drcs = false;
     if (drcs && byte == kDrcsG0) t.g0_drcs = true;
@@ -553,20 +604,21 @@ void UsColumn(MinitelTerminal& t, uint8_t byte) {
   if (row >= 0 && row <= kLastScreenRow && col >= 0 && col <= kLastScreenColumn) {
     PlaceWithReset(t, col, row);
   }
+  // A photo is placed by the same sequence, its column counted from 0x40.
+  const int photo_col = byte - kUsRowBase;
+  if (row >= 0 && row <= kLastScreenRow && photo_col >= 0 && photo_col <= kLastScreenColumn) {
+    t.photo_col = photo_col;
+    t.photo_row = row;
+  }
 }
 
+// US and two digits: the row in decimal, at column 0; a row out of range or
+// a second byte that is not a digit makes the sequence change nothing.
 void UsDecimal(MinitelTerminal& t, uint8_t byte) {
-  t.sequence[t.sequence_length++] = byte;
-  if (t.sequence_length < 4) return;
   t.state = DecodeState::kText;
-  int digits[4];
-  for (int i = 0; i < 4; ++i) {
-    digits[i] = t.sequence[i] - kDigit0;
-    if (digits[i] < 0 || digits[i] > 9) return;
-  }
-  const int row = digits[0] * 10 + digits[1];
-  const int col = digits[2] * 10 + digits[3] - 1;
-  if (row <= kLastScreenRow && col >= 0 && col <= kLastScreenColumn) PlaceWithReset(t, col, row);
+  if (byte < kDigit0 || byte > kDigit0 + 9) return;
+  const int row = (t.sequence[0] - kDigit0) * 10 + (byte - kDigit0);
+  if (row <= kLastScreenRow) PlaceWithReset(t, 0, row);
 }
 
 // After US 0x23: 0x20 starts a header (0x20... set size), a code 0x21..0x7E
@@ -614,10 +666,11 @@ void CsiByte(MinitelTerminal& t, uint8_t byte) {
   // Other bytes from 0x20 to 0x3F (private and intermediate) are passed by.
 }
 
-// After SS2: a diacritic waits for its letter; any other code is a G2 symbol.
+// After SS2: a diacritic waits for its letter; any other code is a G2
+// character.
 void Ss2Byte(MinitelTerminal& t, uint8_t byte) {
   t.state = DecodeState::kText;
-  if (byte >= kFirstDiacritic && byte <= kLastDiacritic) {
+  if (IsDiacritic(byte)) {
     t.accent = byte;
     t.state = DecodeState::kSs2Letter;
     return;
@@ -651,7 +704,10 @@ bool DrcsPatternsByte(MinitelTerminal& t, uint8_t byte) {
 void SequenceByte(MinitelTerminal& t, uint8_t byte) {
   switch (t.state) {
     case DecodeState::kEscape: return Escape(t, byte);
-    case DecodeState::kDesignation: return Designation(t, byte);
+    case DecodeState::kEscIntermediate: return EscIntermediate(t, byte);
+    case DecodeState::kSkip:
+      if (--t.skip_left == 0) t.state = DecodeState::kText;
+      return;
     case DecodeState::kCsi: return CsiByte(t, byte);
     case DecodeState::kSs2: return Ss2Byte(t, byte);
     case DecodeState::kSs2Letter:
@@ -665,17 +721,132 @@ void SequenceByte(MinitelTerminal& t, uint8_t byte) {
   }
 }
 
-}  // namespace
+// --- photos ---------------------------------------------------------------------
 
-void ResetTerminal(MinitelTerminal& terminal) { terminal = MinitelTerminal{}; }
+// Decodes the photo's data and draws it at its place, clipped to the screen.
+void DrawPhoto(MinitelTerminal& t) {
+  PhotoReader& reader = t.photo;
+  const int x = t.photo_col * kCellWidth;
+  const int y = t.photo_row * kCellHeight;
+  DecodedPhoto decoded;
+  std::string error;
+  if (DecodePhoto(reader.data, kScreenColumns * kCellWidth - x, kScreenRows * kCellHeight - y, decoded, error)) {
+    t.screen.photos.push_back(Photo{x, y, decoded.width, decoded.height, std::move(decoded.grey)});
+  } else {
+    t.undrawn |= kUndrawnPhoto;
+    t.photo_error = error;
+  }
+  reader = PhotoReader{};
+}
 
-void FeedByte(MinitelTerminal& t, uint8_t byte) {
+// Where the walk through the JPEG segments stands.
+enum PhotoStage : uint8_t {
+  kWantPrefix,      // a marker's 0xFF (other bytes are passed by)
+  kWantMarker,      // the marker code
+  kWantLengthHigh,  // the segment's length field
+  kWantLengthLow,
+  kInHeader,        // the segment's bytes
+  kInScan,          // entropy-coded data
+  kInScanPrefix,    // 0xFF in entropy-coded data
+};
+
+// A marker code: the segment it starts. True when it ends the picture.
+bool PhotoMarker(PhotoReader& r, uint8_t code) {
+  r.marker = code;
+  if (code == kEndOfImage) return true;
+  const bool no_length = code == kStartOfImage || code == kTem || (code >= kFirstRestart && code <= kLastRestart);
+  if (code == kMarkerPrefix) {
+    r.stage = kWantMarker;  // a fill byte
+  } else {
+    r.stage = no_length ? kWantPrefix : kWantLengthHigh;
+  }
+  return false;
+}
+
+// One byte of the JPEG data. True when it ends the picture.
+bool PhotoByte(PhotoReader& r, uint8_t byte) {
+  if (r.data.size() < kLongestPhoto) r.data.push_back(static_cast<char>(byte));
+  switch (r.stage) {
+    case kWantPrefix:
+      if (byte == kMarkerPrefix) r.stage = kWantMarker;
+      return false;
+    case kWantMarker: return PhotoMarker(r, byte);
+    case kWantLengthHigh:
+      r.left = static_cast<uint16_t>(byte << 8);
+      r.stage = kWantLengthLow;
+      return false;
+    case kWantLengthLow:
+      r.left = static_cast<uint16_t>(r.left | byte);
+      r.left = r.left >= 2 ? static_cast<uint16_t>(r.left - 2) : 0;  // the length counts its own two bytes
+      r.stage = r.left > 0 ? kInHeader : (r.marker == kStartOfScan ? kInScan : kWantPrefix);
+      return false;
+    case kInHeader:
+      if (--r.left == 0) r.stage = r.marker == kStartOfScan ? kInScan : kWantPrefix;
+      return false;
+    case kInScan:
+      if (byte == kMarkerPrefix) r.stage = kInScanPrefix;
+      return false;
+    case kInScanPrefix:
+      if (byte == 0x00 || (byte >= kFirstRestart && byte <= kLastRestart)) {
+        r.stage = kInScan;  // a stuffed 0xFF or a restart marker: the scan goes on
+        return false;
+      }
+      if (byte == kMarkerPrefix) return false;
+      return PhotoMarker(r, byte);
+  }
+  return false;
+}
+
+void PlayByte(MinitelTerminal& t, uint8_t byte);
+
+// The bytes that might have opened a photo and did not: played as they are,
+// the first without looking for a photo again.
+void ReleaseOpening(MinitelTerminal& t) {
+  PhotoReader& r = t.photo;
+  const uint8_t length = r.opening_length;
+  uint8_t held[4];
+  std::copy(r.opening, r.opening + length, held);
+  r.opening_length = 0;
+  PlayByte(t, held[0]);
+  for (uint8_t i = 1; i < length; ++i) FeedByte(t, held[i]);
+}
+
+// A byte while the start of a photo may be coming: 0xFF 0xD8 0xFF and a
+// marker code 0xC0..0xFE. True when the byte is taken.
+bool PhotoOpening(MinitelTerminal& t, uint8_t byte) {
+  PhotoReader& r = t.photo;
+  if (r.opening_length == 0) {
+    if (byte != kMarkerPrefix || t.state != DecodeState::kText) return false;
+    r.opening[r.opening_length++] = byte;
+    return true;
+  }
+  static constexpr uint8_t kWanted[3] = {kMarkerPrefix, kStartOfImage, kMarkerPrefix};
+  const bool fits = r.opening_length < 3 ? byte == kWanted[r.opening_length]
+                                         : byte >= kFirstSegmentMarker && byte != kMarkerPrefix;
+  if (!fits) {
+    ReleaseOpening(t);
+    FeedByte(t, byte);
+    return true;
+  }
+  r.opening[r.opening_length++] = byte;
+  if (r.opening_length == 4) {
+    r.reading = true;
+    r.data.assign(reinterpret_cast<const char*>(r.opening), 2);  // SOI; the marker is walked through
+    r.opening_length = 0;
+    r.stage = kWantPrefix;
+    PhotoByte(r, kMarkerPrefix);
+    if (PhotoByte(r, byte)) DrawPhoto(t);
+  }
+  return true;
+}
+
+// A byte of videotex, seven bits.
+void PlayByte(MinitelTerminal& t, uint8_t byte) {
   byte &= 0x7F;  // seven data bits; the eighth is parity
   if (byte == kNul) return;  // filler, anywhere
   switch (t.state) {
     case DecodeState::kText: break;
     case DecodeState::kProtocol: return ProtocolByte(t, byte);  // any byte is an argument
-    case DecodeState::kSkip:
     case DecodeState::kTransparent:
       if (--t.skip_left == 0) t.state = DecodeState::kText;
       return;
@@ -697,8 +868,36 @@ void FeedByte(MinitelTerminal& t, uint8_t byte) {
   WriteCode(t, byte, 0);
 }
 
+}  // namespace
+
+void ResetTerminal(MinitelTerminal& terminal) { terminal = MinitelTerminal{}; }
+
+void FeedByte(MinitelTerminal& t, uint8_t byte) {
+  if (t.photo.reading) {
+    if (PhotoByte(t.photo, byte)) DrawPhoto(t);
+    return;
+  }
+  if (PhotoOpening(t, byte)) return;
+  PlayByte(t, byte);
+}
+
 void Feed(MinitelTerminal& terminal, std::string_view bytes) {
   for (char c : bytes) FeedByte(terminal, static_cast<uint8_t>(c));
+}
+
+void EndOfStream(MinitelTerminal& t) {
+  if (t.photo.reading) DrawPhoto(t);
+  if (t.photo.opening_length > 0) ReleaseOpening(t);
+}
+
+std::vector<std::string> UndrawnCodes(const MinitelTerminal& t) {
+  std::vector<std::string> lines;
+  if (t.undrawn & kUndrawnPhoto) lines.push_back("a photo whose JPEG data cannot be decoded (" + t.photo_error + ")");
+  if (t.undrawn & kUndrawnInsertMode) lines.push_back("the insert mode (CSI 4h)");
+  if (t.undrawn & kUndrawnBackground) {
+    lines.push_back("incrustation or transparent background (ESC 0x4A, 0x4B, 0x5E)");
+  }
+  return lines;
 }
 
 }  // namespace miralux::viewer

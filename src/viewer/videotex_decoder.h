@@ -6,14 +6,17 @@
 // which change nothing on the screen.
 //
 // It follows a Minitel 1B wherever terminals differ, and a Minitel 2 for what
-// a 1B lacks (the downloadable sets). The rules it plays by (the first and
-// the third as a 1B's own firmware behaves):
+// a 1B lacks (the downloadable sets). The rules it plays by, as a 1B's own
+// firmware behaves:
 // - a character that ends a row moves the cursor at once to the next row (two
 //   rows for a double-height character): in roll mode the screen scrolls
 //   once, or twice for a double-height character ending row 24 (once when it
 //   ends row 23); in page mode the cursor goes to row 1, or to row 2 after a
 //   double-height character ending row 23 or 24;
-// - rows 0 and 1 have no double height (the character shows normal height);
+// - rows 0 and 1 have no double height: a double-height or double-size
+//   character shows normal size there; a double-width character in the last
+//   column is not shown at all; the last four columns of the status row
+//   belong to the terminal, and nothing sent there shows;
 // - SO and SI put the size back to normal and switch inverse and lining off,
 //   so mosaics never show double size and text after SI is normal size until
 //   a size attribute comes again; size and inverse codes do nothing to
@@ -23,26 +26,41 @@
 //   opens a zone, which holds for the characters to its right up to the next
 //   delimiter. In mosaic mode background and separation are serial and only
 //   masking is a zone attribute; a mosaic character also sets the background
-//   of the text after it (and no underline);
+//   of the text after it (and no underline). The delimiter itself is not
+//   underlined. SI drops a background code still waiting for its delimiter;
 // - cleared cells (FF, a row scrolled in, CSI erasures, power-up) are mosaic
 //   spaces on black, which end a zone as any mosaic does;
 // - US and RS reset the attributes (text, white on black, normal size,
 //   steady, no lining or inverse) but keep the masking and the designations.
 //   A US into row 0 from another row remembers where the cursor was and the
 //   attributes, which the LF that leaves row 0 brings back, and designates
-//   the standard sets (a US within row 0 does not). FF clears rows 1..24 and
-//   homes the cursor with the attributes reset;
+//   the standard sets (a US within row 0 does not). US and two digits name a
+//   row in decimal, at column 0; a row out of range, or a second byte that is
+//   no digit, makes the sequence change nothing. FF clears rows 1..24 and
+//   homes the cursor with the attributes reset; CSI L and M leave the cursor
+//   at column 0;
 // - CAN writes spaces from the cursor to the end of the row, in the set and
-//   attributes in force (normal size), as if they were sent, and leaves the
-//   cursor where it was; REP repeats the last character received, even after
-//   a positioning, its code read in the set in force when REP comes;
+//   attributes in force (normal size; none of them a delimiter), and leaves
+//   the cursor where it was; REP repeats the last character received, even
+//   after a positioning, its code read in the set in force when REP comes,
+//   and REP with a byte below 0x40 repeats nothing (the byte is read as it
+//   is);
+// - ESC, a byte 0x20..0x2F and a final byte are one sequence; SS3 and SEP
+//   take the byte after them (a control there acts as usual); SS2 brings one
+//   G2 character, or one of the five diacritics, which waits for its
+//   character;
 // - the bytes after the transparency prefix (PRO2 0x66 n) pass by unread;
 //   CSI insert mode (4h) is not followed; flashing characters are kept as
-//   flashing, for the drawing to show lit.
+//   flashing, for the drawing to show lit;
+// - a photo (JPEG data, from 0xFF 0xD8 0xFF and a marker to 0xFF 0xD9) is
+//   drawn in greys at the cell named by the last US (row 0x40 + r, column
+//   0x40 + c; row 1, column 0 after FF or RS), over the cells, until FF.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/minitel_screen.h"
 
@@ -63,9 +81,9 @@ struct SerialAttributes {
 enum class DecodeState : uint8_t {
   kText,          // ready for a character or a control
   kEscape,        // after ESC
-  kDesignation,   // ESC 0x28..0x2B, waiting for the set (0x20 and a final byte for DRCS)
+  kEscIntermediate,  // ESC and a byte 0x20..0x2F, waiting for the final byte
   kCsi,           // ESC 0x5B, parameters up to the final byte
-  kSkip,          // bytes of a sequence that change nothing (protocol, SEP)
+  kSkip,          // the byte after SEP or SS3, which changes nothing
   kProtocol,      // ESC 0x39/0x3A/0x3B and its argument bytes
   kTransparent,   // bytes after PRO2 0x66 n, passed by unread
   kRep,           // after REP, waiting for the count
@@ -73,10 +91,15 @@ enum class DecodeState : uint8_t {
   kSs2Letter,     // after SS2 and a diacritic, waiting for the letter
   kUnitSeparator, // after US, waiting for the row (or 0x23, DRCS)
   kUsColumn,      // after US and the row
-  kUsDecimal,     // US with the row and column in decimal digits
+  kUsDecimal,     // US and the first digit of a row in decimal
   kDrcsHeader,    // US 0x23 0x20..., waiting for the set and the size byte
   kDrcsPatterns,  // US 0x23 c, character definitions
 };
+
+// Zone attribute codes of text waiting for their delimiter.
+inline constexpr uint8_t kPendingBackground = 1;
+inline constexpr uint8_t kPendingLining = 2;
+inline constexpr uint8_t kPendingMasking = 4;
 
 // One character as written, kept for REP.
 struct WrittenCharacter {
@@ -86,6 +109,24 @@ struct WrittenCharacter {
   bool valid = false;
 };
 
+// Codes the viewer reads but does not draw.
+inline constexpr uint8_t kUndrawnPhoto = 1;        // a photo whose JPEG data it cannot decode
+inline constexpr uint8_t kUndrawnInsertMode = 2;   // CSI 4h, insert mode
+inline constexpr uint8_t kUndrawnBackground = 4;   // incrustation and transparent background (ESC 0x4A, 0x4B, 0x5E)
+
+// The JPEG data of a photo as it arrives: it starts with the bytes 0xFF 0xD8
+// 0xFF and a marker code, and ends with the end-of-image marker (0xFF 0xD9)
+// or with the stream.
+struct PhotoReader {
+  uint8_t opening[4] = {};   // bytes that may start a photo, held back until told
+  uint8_t opening_length = 0;
+  bool reading = false;      // inside the JPEG data
+  std::string data;          // the JPEG data so far
+  uint8_t stage = 0;         // where the segment walk stands
+  uint8_t marker = 0;        // the segment's marker code
+  uint16_t left = 0;         // bytes of the segment's header still to come
+};
+
 struct MinitelTerminal {
   MinitelScreen screen;
   int col = 0;  // cursor, 0..39
@@ -93,7 +134,8 @@ struct MinitelTerminal {
   bool roll = false;    // roll mode: the screen scrolls at the bottom instead of wrapping
   bool mosaic = false;  // SO in force (G1), else G0
   SerialAttributes attributes;
-  bool zone_pending = false;  // a zone attribute code waits for its delimiter
+  uint8_t zone_pending = 0;   // kPending* bits: zone attribute codes waiting for their delimiter
+  Colour background_before = Colour::kBlack;  // the background before a waiting background code
   bool g0_drcs = false;       // G'0 designated as G0
   bool g1_drcs = false;       // G'1 designated as G1
   // Row 0: where the cursor came from and what was in force, for the LF
@@ -103,6 +145,10 @@ struct MinitelTerminal {
   bool saved_mosaic = false;
   SerialAttributes saved_attributes;
   WrittenCharacter last;  // the character REP repeats
+  // Where a photo goes: the cell named by the last US (row 0x40 + r, column
+  // 0x40 + c), else row 1, column 0 after FF, RS or power-up.
+  int photo_col = 0;
+  int photo_row = 1;
 
   // The sequence being read.
   DecodeState state = DecodeState::kText;
@@ -113,6 +159,10 @@ struct MinitelTerminal {
   uint16_t csi_parameters[4] = {};
   uint8_t csi_count = 0;        // parameters started
   uint8_t accent = 0;           // diacritic waiting for its letter
+
+  PhotoReader photo;
+  uint8_t undrawn = 0;      // kUndrawn* bits: what the page holds that is not drawn
+  std::string photo_error;  // why the last photo that failed could not be decoded
 
   // DRCS loading.
   int drcs_set = -1;            // set named by the last header: 0 G'0, 1 G'1, -1 none
@@ -126,9 +176,17 @@ struct MinitelTerminal {
 // column 0, page mode, the standard sets designated.
 void ResetTerminal(MinitelTerminal& terminal);
 
-// Plays one byte (seven bits: the parity bit is dropped).
+// Plays one byte (seven bits: the parity bit is dropped), except inside the
+// JPEG data of a photo, which takes all eight.
 void FeedByte(MinitelTerminal& terminal, uint8_t byte);
 
 void Feed(MinitelTerminal& terminal, std::string_view bytes);
+
+// The stream has ended: a photo whose data stopped short is drawn from what
+// came, and bytes held back are played.
+void EndOfStream(MinitelTerminal& terminal);
+
+// What the page held that the screen does not show, one line each.
+std::vector<std::string> UndrawnCodes(const MinitelTerminal& terminal);
 
 }  // namespace miralux::viewer

@@ -190,5 +190,98 @@ TEST(ParseCommandLine, NamesAndSpecialItems) {
   EXPECT_EQ(p.console, "");  // no option examined
 }
 
+TEST(IsOptionItem, AnotherSlashBeforeTheValueMakesAName) {
+  const struct {
+    const char* item;
+    bool option;
+  } cases[] = {
+      {"/D+", true},
+      {"/M=0,1,20,12", true},
+      {"/P:10,20", true},
+      {"/JPA='a/b'", true},     // the "/" is in the value
+      {"/SV=/tmp/out", true},
+      {"/?", true},
+      {"/", true},
+      {"/home/me/CAT.PCX", false},
+      {"/tmp/out/PAGE", false},
+      {"/home/me/my-cat.pcx", false},  // the "-" comes after the second "/"
+      {"/tmp-x/a.pcx", true},          // the key ends at the "-": write -- before such a name
+      {"//server", false},
+      {"IMAGE1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsOptionItem(c.item), c.option) << c.item;
+}
+
+// Parses with /CZ given first, so that a "--" in the arguments does not make it a name.
+Parsed ParseWithoutFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> with_cz = {"/CZ"};
+  with_cz.insert(with_cz.end(), arguments.begin(), arguments.end());
+  return Parse(with_cz, false);
+}
+
+TEST(ParseCommandLine, LinuxPathsAndTheEndOfTheOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string pcx, output;
+  } cases[] = {
+      // The page goes to the current directory, as for any picture name.
+      {{"/home/me/CAT.PCX"}, "/HOME/ME/CAT.PCX", "CAT"},
+      {{"/home/me/cat.pcx", "/tmp/out/PAGE"}, "/HOME/ME/CAT.PCX", "/TMP/OUT/PAGE"},
+      {{"/home/me/cat", "/SV=/tmp/out"}, "/HOME/ME/CAT.PCX", "/TMP/OUT\\CAT"},
+      {{"--", "/tmp-x/a.pcx"}, "/TMP-X/A.PCX", "A"},
+      {{"IMAGE1", "--", "/D+"}, "IMAGE1.PCX", "/D+"},  // a file D+.VDT at the root
+      {{"--", "--"}, "--.PCX", "--"},  // only the first ends the options
+      {{"--", "/?", "/CFG"}, "/?.PCX", "/CFG"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = ParseWithoutFiles(c.arguments);
+    ASSERT_TRUE(p.ok) << c.arguments.back() << p.console;
+    EXPECT_EQ(p.settings.PcxName, c.pcx) << c.arguments.back();
+    EXPECT_EQ(p.settings.OutputBase, c.output) << c.arguments.back();
+    EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic) << c.arguments.back();
+    EXPECT_EQ(p.state.action, Action::Convert) << c.arguments.back();
+  }
+
+  // Values that hold "/" stay values.
+  Parsed p = ParseWithoutFiles({"IMAGE1", "/JPA='a/b'", "/M=0,1,20,12", "/JEX=/usr/bin/convert"});
+  ASSERT_TRUE(p.ok) << p.console;
+  EXPECT_EQ(p.settings.JPA, "a/b");
+  EXPECT_EQ(p.settings.M.width, 20);
+  EXPECT_EQ(p.settings.JEX, "/usr/bin/convert");
+
+  // After "--" the rule of three names holds as before.
+  p = ParseWithoutFiles({"--", "A", "/B", "C"});
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.console, "Syntaxe incorrecte =>   /B   ... sur la ligne de commandes\n");
+  // A path that the rule takes for an option says so, as any unknown option.
+  p = ParseWithoutFiles({"/tmp-x/a.pcx"});
+  EXPECT_EQ(p.console, "Option inconnue =>   /tmp-x/a.pcx   ... sur la ligne de commandes\n");
+}
+
+TEST(ParseCommandLine, HelpAndVersionTheLinuxWay) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool help, version;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"IMAGE1", "/XYZ+", "-h"}, true, false},  // nothing else examined, as for /?
+      {{"--version", "/XYZ+"}, false, true},
+      {{"--version", "--help"}, true, true},     // the help is shown
+  };
+  for (const auto& c : cases) {
+    const Parsed p = ParseWithoutFiles(c.arguments);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.state.help, c.help) << c.arguments[0];
+    EXPECT_EQ(p.state.version, c.version) << c.arguments[0];
+    EXPECT_EQ(p.console, "") << c.arguments[0];
+  }
+  // After "--" they are names.
+  const Parsed p = ParseWithoutFiles({"--", "--help", "-h"});
+  ASSERT_TRUE(p.ok) << p.console;
+  EXPECT_EQ(p.settings.PcxName, "--HELP.PCX");
+  EXPECT_EQ(p.settings.OutputBase, "-H");
+}
+
 }  // namespace
 }  // namespace miralux

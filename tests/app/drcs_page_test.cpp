@@ -202,6 +202,7 @@ TEST(DrcsPage, AFailedSaveLeavesTheOldPageWhole) {
   RunOptions full_disk = InDir(dir);
   full_disk.file_size_limit = 0;
   full_disk.expect_status = 1;
+  full_disk.expect_err = "miralux: PIC\\.VDT: File too large\n";
   const auto result = RunMiralux({"PIC", "/D+", "/M=0,1,1,1", "/BW=,,0"}, full_disk);
   EXPECT_TRUE(result.out.ends_with("dans 'PIC.VDT'\nSauvegarde impossible\n")) << result.out;
   EXPECT_EQ(dir.Read("PIC.VDT"), "the old page");

@@ -36,10 +36,13 @@ TEST(ExitStatus, OneCaseOfEachOutcome) {
       // Stopped on an error message.
       {{"BW", "/XYZ+"}, 1, "Option inconnue =>   /XYZ+   ... sur la ligne de commandes\n"},
       {{"BW", "/P"}, 1, "Option mal utilisée =>   /P   ... sur la ligne de commandes\n"},
-      {{"MISSING"}, 1, "Ouverture de 'MISSING.PCX' impossible\n"},
+      {{"MISSING"}, 1, "Ouverture de 'MISSING.PCX' impossible\n", -1,
+       "miralux: MISSING\\.PCX: No such file or directory\n"},
       {{"BAD"}, 1, "fichier PCX non reconnu\n"},
-      {{"BW", "/M=0,1,1,1"}, 1, "Sauvegarde impossible\n", 0},  // nothing fits on the disk
-      {{"BW", "/M=0,1,1,1", "/D+"}, 1, "dans 'BW.VDT'\nSauvegarde impossible\n", 0},
+      // Nothing fits on the disk.
+      {{"BW", "/M=0,1,1,1"}, 1, "Sauvegarde impossible\n", 0, "miralux: BW\\.VDT: File too large\n"},
+      {{"BW", "/M=0,1,1,1", "/D+"}, 1, "dans 'BW.VDT'\nSauvegarde impossible\n", 0,
+       "miralux: BW\\.VDT: File too large\n"},
       // A cell that neither a standard character nor a DRCS one can show.
       {{"BW", "/M=0,1,1,1", "/D+", "/G0=0,0", "/G1=0,0", "/OP-", "/OPX-", "/GS-", "/GC-"}, 1,
        "─── Pas assez de caractères DRCS ───\n"},

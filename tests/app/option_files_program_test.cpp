@@ -23,11 +23,12 @@ using testing::ScratchDir;
 const std::string kIgnored = "    <== Option ignorée par /CFG";
 const std::string kCurrent = "    <== Nom du fichier PCX courant";
 
-// A run in dir (or its sub-directory) that finds no option file along PATH.
+// A run in dir (or its sub-directory) that finds no option file along PATH
+// or in a user's configuration directory.
 RunOptions Isolated(const ScratchDir& dir, const std::string& sub = "") {
   RunOptions options;
   options.cwd = sub.empty() ? dir.path() : dir.File(sub);
-  options.env = {"PATH=/nonexistent"};
+  options.env = {"PATH=/nonexistent", "XDG_CONFIG_HOME=/nonexistent"};
   return options;
 }
 
@@ -161,6 +162,51 @@ TEST(OptionFiles, AFileThatCannotBeCreated) {
   ScratchDir dir;
   std::filesystem::create_directories(dir.File("IMAGE1.CFG"));  // a directory in the way
   EXPECT_EQ(RunIn(dir, {"IMAGE1", "/D+", "/CFG"}, 1), kBanner + "Impossible de sauver les options!\n");
+}
+
+TEST(OptionFiles, ProgramFileInTheUsersConfigurationDirectory) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.File("work"));
+  dir.Write("conf/miralux/MIRALUX.CFG", "/C=2\r\n/OR-\r\n");
+  dir.Write("home/.config/miralux/miralux.cfg", "/OV-\r\n");
+  const std::string listed_conf = kBanner + "Liste des options ... 2 option(s)\n/C=2" + kIgnored +
+                                  "\n/OR-\nIMAGE1.PCX" + kCurrent + "\n";
+  RunOptions run = Isolated(dir, "work");
+  run.env = {"PATH=/nonexistent", "XDG_CONFIG_HOME=" + dir.File("conf"), "HOME=" + dir.File("home")};
+  EXPECT_EQ(RunMiralux({"IMAGE1", "/LST"}, run).out, listed_conf);
+  // Without XDG_CONFIG_HOME: ~/.config/miralux, its name in any case.
+  run.env = {"PATH=/nonexistent", "HOME=" + dir.File("home")};
+  EXPECT_EQ(RunMiralux({"IMAGE1", "/LST"}, run).out,
+            kBanner + "Liste des options ... 1 option(s)\n/OV-\nIMAGE1.PCX" + kCurrent + "\n");
+  // Only one program file is read: the current directory's comes first.
+  dir.Write("work/MIRALUX.CFG", "/V0+\r\n");
+  run.env = {"PATH=/nonexistent", "XDG_CONFIG_HOME=" + dir.File("conf")};
+  EXPECT_EQ(RunMiralux({"IMAGE1", "/LST"}, run).out,
+            kBanner + "Liste des options ... 1 option(s)\n/V0+\nIMAGE1.PCX" + kCurrent + "\n");
+  // An error in it names the file as it was opened.
+  std::filesystem::remove(dir.File("work/MIRALUX.CFG"));
+  dir.Write("conf/miralux/MIRALUX.CFG", "/BAD+\r\n");
+  run.expect_status = 1;
+  EXPECT_EQ(RunMiralux({"IMAGE1"}, run).out,
+            kBanner + "Option inconnue =>   /BAD+   ... dans '" + dir.File("conf/miralux/MIRALUX.CFG") + "'\n");
+}
+
+TEST(OptionFiles, PathsAndTheEndOfTheOptionsInAFile) {
+  ScratchDir dir;
+  // A full path is a name in the picture's file; a "--" there makes every
+  // later item of that file a name, and holds no further.
+  dir.Write("IMAGE1.CFG", "/D+ /SV=/tmp/out\r\n/home/me/CAT.PCX\r\n");
+  EXPECT_EQ(RunIn(dir, {"IMAGE1", "/LST", "/OR-"}),
+            kBanner + "Liste des options ... 3 option(s)\n/D+\n/SV=/tmp/out\n/OR-\n/HOME/ME/CAT.PCX" + kCurrent +
+                "\n");
+  dir.Write("IMAGE1.CFG", "/D+ -- /tmp-x/cat.pcx\r\n");
+  EXPECT_EQ(RunIn(dir, {"IMAGE1", "/LST", "/OR-"}),
+            kBanner + "Liste des options ... 2 option(s)\n/D+\n/OR-\n/TMP-X/CAT.PCX" + kCurrent + "\n");
+  // In the program's own file a name is an error, a path too.
+  std::filesystem::remove(dir.File("IMAGE1.CFG"));
+  dir.Write("MIRALUX.CFG", "/OR- /home/me/CAT.PCX\r\n");
+  EXPECT_EQ(RunIn(dir, {"IMAGE1"}, 1),
+            kBanner + "Syntaxe incorrecte =>   /home/me/CAT.PCX   ... dans 'MIRALUX.CFG'\n");
 }
 
 }  // namespace

@@ -252,11 +252,17 @@ class FileBesideProgram {
   std::string path_;
 };
 
+// A name of the program no other test uses, at most 8 characters.
+std::string UniqueProgramName() { return "MX" + std::to_string(::getpid() % 1000000); }
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlongPath) {
-  // A name of the program no other test uses, at most 8 characters.
-  const std::string base = "MX" + std::to_string(::getpid() % 1000000);
-  std::string lower = base;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string base = UniqueProgramName();
+  const std::string lower = LowerCase(base);
   const std::string file_name = base + ".CFG";
 
   scratch_.Write("bin1/" + lower + ".cfg", "/C=1 along PATH 1\r\n");
@@ -290,6 +296,53 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
   fs::remove_all("bin2");
   EXPECT_EQ(OpenOptionFile(base, true, file), "");
   EXPECT_EQ(FirstLineOf(file), "<closed>");
+}
+
+TEST_F(OptionFilesTest, ProgramOptionFileAfterPathInTheUsersConfigurationDirectory) {
+  const std::string base = UniqueProgramName();
+  const std::string lower = LowerCase(base);
+  const std::string file_name = base + ".CFG";
+  scratch_.Write("conf/miralux/" + lower + ".cfg", "/C=1 in XDG_CONFIG_HOME\r\n");
+  scratch_.Write("home/.config/miralux/" + file_name, "/C=2 in ~/.config\r\n");
+  scratch_.Write("out/" + file_name, "/D+ in out\r\n");
+  const testing::ScopedEnvironment path("PATH", scratch_.File("bin"));
+  const testing::ScopedEnvironment home("HOME", scratch_.File("home"));
+  platform::DosFile file;
+  OptionFileLocation location = OptionFileLocation::None;
+
+  {
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", scratch_.File("conf"));
+    EXPECT_EQ(UserConfigurationDirectory(), scratch_.File("conf/miralux/"));
+    EXPECT_EQ(OpenOptionFile(base, true, file, &location), scratch_.File("conf/miralux/") + file_name);
+    EXPECT_EQ(FirstLineOf(file), "/C=1 in XDG_CONFIG_HOME");
+    EXPECT_EQ(location, OptionFileLocation::UserConfiguration);
+    // Only the program's own file is looked for there.
+    EXPECT_EQ(OpenOptionFile(base, false, file, &location), "");
+    EXPECT_EQ(location, OptionFileLocation::None);
+
+    // Along PATH comes first.
+    scratch_.Write("bin/" + file_name, "/C=3 along PATH\r\n");
+    EXPECT_EQ(OpenOptionFile(base, true, file, &location), scratch_.File("bin") + "/" + file_name);
+    EXPECT_EQ(FirstLineOf(file), "/C=3 along PATH");
+    EXPECT_EQ(location, OptionFileLocation::SearchPath);
+    fs::remove_all("bin");
+  }
+  {
+    // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say.
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", "conf");
+    EXPECT_EQ(OpenOptionFile(base, true, file, &location), scratch_.File("home/.config/miralux/") + file_name);
+    EXPECT_EQ(FirstLineOf(file), "/C=2 in ~/.config");
+    EXPECT_EQ(location, OptionFileLocation::UserConfiguration);
+  }
+  // The places of the picture's file are told apart too.
+  EXPECT_EQ(OpenOptionFile("out/" + base, false, file, &location), "out/" + file_name);
+  EXPECT_EQ(location, OptionFileLocation::NameDirectory);
+  platform::CloseFile(file);
+  scratch_.Write(file_name, "/T+ here\r\n");
+  EXPECT_EQ(OpenOptionFile(base, true, file, &location), file_name);
+  EXPECT_EQ(location, OptionFileLocation::CurrentDirectory);
+  platform::CloseFile(file);
+  fs::remove(file_name);
 }
 
 }  // namespace

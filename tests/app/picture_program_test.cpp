@@ -109,6 +109,7 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
     const char* what;
     std::string bytes;
     const char* message;
+    const char* err = "";  // standard error: the hint for the pictures miralux-prep reads
   };
   const Case cases[] = {
       {"header cut short", two.substr(0, 127), "fichier PCX non reconnu"},
@@ -119,7 +120,8 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
       {"4 bits in 4 planes", patched(patched(two, 3, 4), 65, 4), "organisation d'image non reconnue"},
       {"3 planes (netpbm)", PictureFixture("four_1bit_3planes.pcx"), "organisation d'image non reconnue"},
       {"8 bits in 3 planes (ImageMagick)", PictureFixture("four_8bit_3planes.pcx"),
-       "organisation d'image non reconnue"},
+       "organisation d'image non reconnue",
+       "miralux: BAD\\.PCX: a 24-bit PCX picture; make a PCX file of it with: miralux-prep BAD\\.PCX BADG\\.PCX\n"},
       {"width 10241", with_word(two, 8, 10240), "résolution invalide"},
       {"width 0: x max just below x min", with_word(two, 4, 13), "résolution invalide"},
       {"x max further below x min", with_word(two, 4, 14), "résolution invalide"},
@@ -135,6 +137,7 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
     dir.Write("BAD.PCX", c.bytes);
     RunOptions options = InDir(dir);
     options.expect_status = 1;
+    options.expect_err = c.err;
     const auto result = RunMiralux({"BAD"}, options);
     EXPECT_EQ(result.out, kBanner + c.message + "\n");
     EXPECT_FALSE(dir.Exists("BAD.VDT"));
@@ -145,13 +148,45 @@ TEST(PictureProgram, APictureThatCannotBeOpened) {
   ScratchDir dir;
   RunOptions options = InDir(dir);
   options.expect_status = 1;
+  // The system's reason follows on standard error.
+  options.expect_err = "miralux: NOTHERE\\.PCX: No such file or directory\n";
   auto result = RunMiralux({"nothere"}, options);
   EXPECT_EQ(result.out, kBanner + "Ouverture de 'NOTHERE.PCX' impossible\n");
   std::filesystem::create_directory(dir.File("FOLDER.PCX"));
+  options.expect_err = "miralux: FOLDER\\.PCX: Is a directory\n";
   result = RunMiralux({"folder"}, options);
   EXPECT_EQ(result.out, kBanner + "Ouverture de 'FOLDER.PCX' impossible\n");
   EXPECT_FALSE(dir.Exists("NOTHERE.VDT"));
   EXPECT_FALSE(dir.Exists("FOLDER.VDT"));
+}
+
+TEST(PictureProgram, APictureOfAnotherFormatGetsTheCommandThatPreparesIt) {
+  // Only the first bytes count, whatever the file is called.
+  const struct {
+    const char* on_disk;
+    const char* typed;
+    std::string bytes;
+    const char* message;
+    const char* err;  // a pattern; empty: nothing
+  } cases[] = {
+      {"photo.png", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "fichier PCX non reconnu",
+       "miralux: photo\\.png: a PNG picture; make a PCX file of it with: miralux-prep photo\\.png PHOTO\\.PCX\n"},
+      {"my photo.jpg", "my photo.jpg", "\xFF\xD8\xFF\xE1 Exif", "fichier PCX non reconnu",
+       "miralux: my photo\\.jpg: a JPEG picture; make a PCX file of it with: "
+       "miralux-prep 'my photo\\.jpg' 'MY PHOTO\\.PCX'\n"},
+      {"pics/cat.pcx", "pics/CAT.PCX", "GIF89a", "fichier PCX non reconnu",
+       "miralux: pics/cat\\.pcx: a GIF picture; make a PCX file of it with: miralux-prep pics/cat\\.pcx CAT\\.PCX\n"},
+      {"notes.txt", "notes.txt", "/D+ /L=,,70\r\n", "fichier PCX non reconnu", ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write(c.on_disk, c.bytes);
+    RunOptions options = InDir(dir);
+    options.expect_status = 1;
+    options.expect_err = c.err;
+    const auto result = RunMiralux({c.typed}, options);
+    EXPECT_EQ(result.out, kBanner + c.message + "\n") << c.typed;
+  }
 }
 
 TEST(PictureProgram, PictureNamesAsAUserTypesThem) {

@@ -127,6 +127,8 @@ const std::string kFullHelp = Join({
       "/CFG  enregistre les options          | /CZ   Ignore les options de fichiers\n",
       "/ENV  Envoyer un fichier sur minitel  | /LST  LiSTe des options utilisées\n",
       "/PCX± sauve ce que \"voit\" MIRALUX     | /PZ±  lecture de PCX bogué...\n",
+      "--help -h  comme /?                   | --version  version de MIRALUX\n",
+      "--    fin des options (les arguments suivants sont des noms)\n",
       "\n",
       kWait,
 });
@@ -177,14 +179,18 @@ TEST(Program, OneMessageLineForEachRefusal) {
     std::vector<std::string> args;
     std::string line;
     int status;  // 1: stopped on an error message; 2: nothing to do
+    std::string err = "";  // what the system tells of the cause, on standard error
   } cases[] = {
       {{"/XYZ+"}, "Option inconnue =>   /XYZ+   ... sur la ligne de commandes\n", 1},
       {{"/D+", "/T+"}, "Nom du fichier PCX ou CFG absent !\n", 2},
-      {{"IMAGE1", "nodir/sub/OUT"}, "Fichier de sauvegarde invalide\n", 1},
+      // The first directory that is missing, as the program names it.
+      {{"IMAGE1", "nodir/sub/OUT"}, "Fichier de sauvegarde invalide\n", 1,
+       "miralux: NODIR: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     RunOptions options = InDir(dir);
     options.expect_status = c.status;
+    options.expect_err = c.err;
     const auto result = RunMiralux(c.args, options);
     EXPECT_EQ(result.out, kBanner + c.line) << c.args[0];
   }
@@ -195,6 +201,7 @@ TEST(Program, OutputCheckTouchesNothing) {
   // No picture either: every run stops at the picture, after the check.
   RunOptions options = InDir(dir);
   options.expect_status = 1;
+  options.expect_err = "miralux: (IMAGE1|OTHER)\\.PCX: No such file or directory\n";
   // With /T+ the check is skipped even for a missing directory.
   auto result = RunMiralux({"IMAGE1", "nodir/sub/OUT", "/T+"}, options);
   EXPECT_EQ(result.out.find("Fichier de sauvegarde invalide"), std::string::npos) << result.out;
@@ -206,6 +213,51 @@ TEST(Program, OutputCheckTouchesNothing) {
   // A missing output file is not created by the check.
   result = RunMiralux({"OTHER", "/CZ"}, options);
   EXPECT_FALSE(dir.Exists("OTHER.VDT"));
+}
+
+TEST(Program, HelpAndVersionTheLinuxWay) {
+  ScratchDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"IMAGE1", "/XYZ+", "--help"}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + kFullHelp) << args.back();
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "/XYZ+"}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(result.out, kBanner + "miralux 2.4\n") << args.back();
+  }
+  // After "--" it is a picture's name like any other, cut to 8 characters.
+  RunOptions options = InDir(dir);
+  options.expect_status = 1;
+  options.expect_err = "miralux: --VERSIO\\.PCX: No such file or directory\n";
+  EXPECT_EQ(RunMiralux({"--", "--version"}, options).out, kBanner + "Ouverture de '--VERSIO.PCX' impossible\n");
+}
+
+// The text without its key waits: what a pipe gets of the help.
+std::string WithoutWaits(std::string text) {
+  for (std::size_t at = text.find(kWait); at != std::string::npos; at = text.find(kWait, at)) {
+    text.erase(at, kWait.size());
+  }
+  return text;
+}
+
+TEST(Program, APipeGetsTheHelpWithoutItsKeyWaits) {
+  ScratchDir dir;
+  RunOptions pipe = InDir(dir, "abc");
+  pipe.progress_always = false;
+  EXPECT_EQ(RunMiralux({}, pipe).out, kBanner + WithoutWaits(kShortUsage));
+  EXPECT_EQ(RunMiralux({"/?"}, pipe).out, kBanner + WithoutWaits(kFullHelp));
+  RunOptions never = InDir(dir, "abc");
+  never.env = {"MIRALUX_PROGRESS=never"};
+  EXPECT_EQ(RunMiralux({"--help"}, never).out, kBanner + WithoutWaits(kFullHelp));
+}
+
+TEST(Program, ASerialPortWithoutItsDeviceSaysWhichDeviceWasTried) {
+  ScratchDir dir;
+  RunOptions options = InDir(dir);
+  options.env = {"MIRALUX_COM1=" + dir.File("nothere")};
+  options.expect_status = 1;
+  options.expect_err = "miralux: " + dir.File("nothere") + ": No such file or directory\n";
+  EXPECT_EQ(RunMiralux({"IMAGE1", "/C=1"}, options).out, kBanner + "Pas de carte série\n");
 }
 
 }  // namespace

@@ -46,6 +46,52 @@ TEST(SemigraphicPage, OneBlackAndWhiteCell) {
                                       "7 codes (0.1s) [█      █] dans 'BW.VDT'"));
 }
 
+TEST(SemigraphicPage, APipeGetsTheSummaryAndTheReportLinesAsTheyAre) {
+  // Nobody watches a pipe: the progress is left out, the lines stay byte for
+  // byte; MIRALUX_PROGRESS chooses either way.
+  ScratchDir dir;
+  dir.Write("BW.PCX", GreyColumnsPcx({0, 255}, 3));
+  const std::string summary = "Image 'BW.PCX' 2x3x256 => 2x3 => 2x3 (Semi-Graph.)";
+  const std::string report = "7 codes (0.1s) [█      █] dans 'BW.VDT'";
+  const std::string lines = kBanner + summary + "\n" + report + "\n";
+  const struct {
+    bool progress_always;
+    const char* variable;
+    std::string out;
+  } cases[] = {
+      {false, "", lines},
+      {false, "MIRALUX_PROGRESS=never", lines},
+      {false, "MIRALUX_PROGRESS=sometimes", lines},  // not a choice: the output decides
+      {false, "MIRALUX_PROGRESS=always", OneRowConsole(summary, report)},
+      {true, "MIRALUX_PROGRESS=never", lines},
+  };
+  for (const auto& c : cases) {
+    RunOptions options = InDir(dir);
+    options.progress_always = c.progress_always;
+    if (*c.variable != '\0') options.env = {c.variable};
+    const auto result = RunMiralux({"BW", "/M=0,1,1,1"}, options);
+    EXPECT_EQ(result.out, c.out) << c.variable;
+    EXPECT_EQ(dir.Read("BW.VDT"), Bytes({0x0C, 0x0E, 0x1B, 0x57, 0x1B, 0x40, 0x35})) << c.variable;
+  }
+}
+
+TEST(SemigraphicPage, AFullPathAsTheRulesOfNamesHaveIt) {
+  // The picture by its full path, with or without "--": the page goes to the
+  // current directory under the picture's name; a full output path is kept.
+  ScratchDir dir;
+  dir.Write("pics/bw.pcx", GreyColumnsPcx({0, 255}, 3));
+  const std::string page = Bytes({0x0C, 0x0E, 0x1B, 0x57, 0x1B, 0x40, 0x35});
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {dir.File("pics/bw.pcx"), "/M=0,1,1,1"}, {"/M=0,1,1,1", "--", dir.File("pics/bw")}}) {
+    const auto result = RunMiralux(args, InDir(dir));
+    EXPECT_EQ(dir.Read("BW.VDT"), page) << args[0];
+    std::filesystem::remove(dir.File("BW.VDT"));
+  }
+  std::filesystem::create_directories(dir.File("out"));
+  RunMiralux({dir.File("pics/bw"), dir.File("out/page"), "/M=0,1,1,1"}, InDir(dir));
+  EXPECT_EQ(dir.Read("out/PAGE.VDT"), page);
+}
+
 TEST(SemigraphicPage, TwoCellsShareTheRunsColours) {
   // Cell 1 is white all over: with OG its pattern becomes 0 and, the run of
   // cell 0 being black on white, it takes the run's black foreground, so the
@@ -96,6 +142,7 @@ TEST(SemigraphicPage, AnOlderPageSurvivesAFullDiskAndIsReplacedWholeLater) {
   RunOptions full = InDir(dir);
   full.file_size_limit = 4;
   full.expect_status = 1;
+  full.expect_err = "miralux: BW\\.VDT: File too large\n";  // the system's word for the limit
   auto result = RunMiralux({"BW", "/M=0,1,1,1"}, full);
   EXPECT_TRUE(result.out.ends_with("7 codes (0.1s) [█      █] dans 'BW.VDT'\nSauvegarde impossible\n"))
       << result.out;
@@ -113,11 +160,11 @@ TEST(SemigraphicPage, AnOutputThatCannotBeCreated) {
   ScratchDir dir;
   dir.Write("BW.PCX", GreyColumnsPcx({0, 255}, 3));
   // The check passes (the file does not exist) but nothing can be created in
-  // /proc (an item beginning with "/" would be an option, hence the relative path).
-  const std::string in_proc = std::filesystem::relative("/proc", dir.path()).string() + "/NOPE";
+  // /proc. The name is a full path: the program gives the extension in upper case.
   RunOptions options = InDir(dir);
   options.expect_status = 1;
-  const auto result = RunMiralux({"BW", in_proc, "/M=0,1,1,1"}, options);
+  options.expect_err = "miralux: /proc/NOPE\\.VDT: No such file or directory\n";
+  const auto result = RunMiralux({"BW", "/proc/NOPE", "/M=0,1,1,1"}, options);
   EXPECT_NE(result.out.find(kClearedLine + "Sauvegarde impossible\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("codes ("), std::string::npos);
 }

@@ -36,9 +36,6 @@ struct Layout {
   int16_t n;
   uint8_t size;  // TT
   uint8_t first_row, rows;
-  // Rows the model has scrolled that the terminal has not: in roll mode the
-  // last cell, at the end of row 24, is still held when roll mode is left.
-  int model_rows_ahead = 0;
   uint8_t columns = 40;
 };
 
@@ -50,15 +47,16 @@ const Layout kLayouts[] = {
     {"MT 2", 2, 0, 0, 1, 24},
     {"MT 3", 3, 0, 0, 1, 24},
     // Rows 2 to 25 by the formula: roll mode, which scrolls only for the
-    // last cell, held when roll mode is left (two rows for double height).
-    {"double size, MT 0", 0, 0, 3, 2, 12, 2},
-    {"double size, MT 1,0", 1, 0, 3, 2, 12, 2},
-    {"roll mode, MT 0", 0, 0, 0, 1, 30, 1},
+    // last cell, held when roll mode is left (two rows for double height)
+    // and then sent in page mode, where it scrolls nothing.
+    {"double size, MT 0", 0, 0, 3, 2, 12},
+    {"double size, MT 1,0", 1, 0, 3, 2, 12},
+    {"roll mode, MT 0", 0, 0, 0, 1, 30},
     // The codes held back, the last cell with them, go out in roll mode.
-    {"roll mode, MT 1,-2", 1, -2, 0, 1, 30, 0},
-    {"roll mode, double height, MT 1,0", 1, 0, 1, 2, 15, 2},
+    {"roll mode, MT 1,-2", 1, -2, 0, 1, 30},
+    {"roll mode, double height, MT 1,0", 1, 0, 1, 2, 15},
     // Text rows on odd rows: the row ending row 23 scrolls the screen once.
-    {"roll mode, double height from row 3", 0, 0, 1, 3, 15, 2},
+    {"roll mode, double height from row 3", 0, 0, 1, 3, 15},
 };
 
 class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::WithParamInterface<Layout> {
@@ -132,7 +130,7 @@ TEST_P(DrcsRoundTrip, TheTerminalShowsTheModelAndHoldsTheDesignedPatterns) {
     EXPECT_TRUE(HoldsEveryPattern(terminal)) << what;
     EXPECT_TRUE(testing::ScreenShowsModel(
                     terminal.screen, conversion_.model,
-                    {.glyphs = &conversion_.glyphs, .model_rows_ahead = layout.model_rows_ahead}))
+                    {.glyphs = &conversion_.glyphs}))
         << what;
   }
 }
@@ -144,7 +142,7 @@ TEST_F(DrcsDoubleSize, ACellShapedLikeAMosaicIsDrawnWholeAtDoubleSize) {
   // double size (one cell at row 2, covering columns 0-1 and rows 1-2) a
   // mosaic would show at normal size only, leaving holes; the cell is drawn
   // whole: the left 8 of its 16 pixel columns white over all 20 pixel rows.
-  Convert(Layout{"double size", 0, 0, 3, 2, 1, 0, 1},
+  Convert(Layout{"double size", 0, 0, 3, 2, 1, 1},
           testing::GreyColumnsPcx({255, 255, 255, 255, 0, 0, 0, 0}, 10));
   if (HasFatalFailure()) return;
   viewer::MinitelTerminal terminal;

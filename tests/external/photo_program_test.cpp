@@ -160,17 +160,18 @@ TEST_F(PhotoProgram, ImageMagickReadsTheResavedPictureInSixtyFourLevels) {
 }
 
 TEST_F(PhotoProgram, AnOptionFileNamingAnotherConverterRunsThatName) {
-  // There is no such program here: the shell says so, and its exit code 127
-  // is shown; no JPEG comes out, so there is nothing to wrap.
+  // There is no such program here: the shell says so, and its status 127
+  // is reported as a program not found; nothing is wrapped.
   dir_.Write("COFFEE.CFG", "/JEX=ALCHEMY.EXE\r\n");
   testing::RunOptions run = InDir(dir_);
   run.expect_status = 1;
   run.expect_err = "[\\s\\S]*ALCHEMY\\.EXE[\\s\\S]*";  // the shell's word on it
   const auto result = RunMiralux({"coffee.pcx", "/J+"}, run);
   EXPECT_NE(result.out.find("ALCHEMY.EXE MIRALUX.PCX -colorspace Gray -quality 18 -interlace none "
-                            "-define jpeg:optimize-coding=false MIRALUX.JPG\nOk. (127)\nErreur disque n° 2\n"),
+                            "-define jpeg:optimize-coding=false MIRALUX.JPG\nErreur DOS n° 2 : fichier non trouvé\n"),
             std::string::npos)
       << result.out;
+  EXPECT_EQ(result.out.find("Ok."), std::string::npos) << result.out;
   EXPECT_FALSE(dir_.Exists("COFFEE.VDT"));
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "link_test_bench.h"
+#include "platform/dos_file.h"
 #include "support/run_program.h"
 
 namespace miralux::testing {
@@ -75,7 +76,10 @@ TEST_F(SendFileTest, WithoutTheCSettingNothingIsOpened) {
 
 TEST_F(SendFileTest, AMissingFileIsReportedAndTheLinkStillClosed) {
   Plug(ScriptedMinitel(k9600E71));
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(SendFile(settings_, link_));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "miralux: " + platform::ResolveDosName(name_) + ": No such file or directory\n");
   EXPECT_EQ(Console(), kDetected + "Impossible d'ouvrir '" + name_ + "'\n");
   EXPECT_FALSE(link_.open);
   EXPECT_TRUE(HeardExactly(*peer_, {{k9600E71, true,
@@ -88,7 +92,10 @@ TEST_F(SendFileTest, AFileThatCannotBeReadIsReportedInsteadOfOk) {
   // The memory file of a process opens, but reading its first page fails.
   std::filesystem::create_symlink("/proc/self/mem", name_);
   Plug(ScriptedMinitel(k9600E71));
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(SendFile(settings_, link_));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "miralux: " + platform::ResolveDosName(name_) + ": Input/output error\n");
   EXPECT_EQ(Console(), kDetected + "Envoi de '" + name_ + "' (0 octets)\n" + "Codes envoyés ... " + Cleared() +
                            "Lecture de '" + name_ + "' impossible\n");
   EXPECT_FALSE(link_.open);

@@ -20,6 +20,7 @@ using viewer::Colour;
 constexpr uint8_t kSs2 = videotex_code::kSs2;
 constexpr uint8_t kSpace = videotex_code::kSpace;
 constexpr uint8_t kDel = videotex_code::kDel;
+constexpr int kFirstReservedStatusColumn = 36;
 
 // The terminal's colour number of a grey-level colour index.
 Colour TerminalColour(ColourIndex index) {
@@ -110,21 +111,9 @@ class CellCheck {
   std::string message_;
 };
 
-// True when the model's zone at (col, row) comes from a separated mosaic:
-// the nearest cell to the left that is a mosaic or a text delimiter is a
-// mosaic with lining.
-bool ZoneFromSeparatedMosaic(const ScreenModel& model, int col, int row) {
-  for (int i = col - 1; i >= 0; --i) {
-    const CellAttributes a = CellAt(model, static_cast<uint8_t>(i), static_cast<uint8_t>(row)).attributes;
-    if (attr::IsMosaic(a)) return attr::Has(a, attr::kLining);
-    if (attr::Has(a, attr::kDelimiter)) return false;
-  }
-  return false;
-}
-
 void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, int col, int row,
-                 int model_row, const ScreenMatchOptions& options, CellCheck& check) {
-  const ScreenCell& m = CellAt(model, static_cast<uint8_t>(col), static_cast<uint8_t>(model_row));
+                 CellCheck& check) {
+  const ScreenCell& m = CellAt(model, static_cast<uint8_t>(col), static_cast<uint8_t>(row));
   const viewer::ShownCell shown = viewer::ShowCell(screen, col, row);
   const viewer::TerminalCell& t = shown.cell;
   if (m.ch == kNeverWritten) {
@@ -133,6 +122,9 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
     check.Same("never written, so the background", shown.paper, Colour::kBlack);
     return;
   }
+  // A Minitel 1B does not show a double-width character in the last column
+  // at all (the conversions never put one there): its cells keep what they had.
+  if (col == kLastColumn && attr::IsText(m.attributes) && attr::Has(m.attributes, attr::kDoubleWidth)) return;
   if (m.ch == kCoveredMarker) {
     check.Same("covered by a double-size character", t.upper || t.right, true);
     return;
@@ -163,15 +155,14 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
     return;
   }
   check.Same("background", shown.zone.background, background);
-  const bool tolerated = options.lining_after_separated_mosaic && !shown.underlined &&
-                         attr::Has(a, attr::kLining) && !attr::Has(a, attr::kDelimiter) &&
-                         ZoneFromSeparatedMosaic(model, col, model_row);
-  if (!tolerated) check.Same("underline", shown.underlined, attr::Has(a, attr::kLining));
+  // A delimiter opens its zone's lining for the characters after it.
+  const bool underlined = attr::Has(a, attr::kLining) && !attr::Has(a, attr::kDelimiter);
+  check.Same("underline", shown.underlined, underlined);
   check.Same("inverse", t.inverse, attr::Has(a, attr::kInverse));
   check.Same("double height", (t.size & viewer::kDoubleHeight) != 0, attr::Has(a, attr::kDoubleHeight));
   check.Same("double width", (t.size & viewer::kDoubleWidth) != 0, attr::Has(a, attr::kDoubleWidth));
   const bool ink_shows = e.code != kSpace || e.accent != 0 || e.set == CharacterSet::kG2 ||
-                         shown.underlined || t.inverse || tolerated;
+                         shown.underlined || t.inverse;
   if (ink_shows) {
     check.Same("foreground", t.foreground, foreground);
     check.Same("flashing", t.flashing, !attr::Has(a, attr::kSteady));
@@ -183,13 +174,12 @@ void CompareCell(const viewer::MinitelScreen& screen, const ScreenModel& model, 
 ::testing::AssertionResult ScreenShowsModel(const viewer::MinitelScreen& screen,
                                             const ScreenModel& model,
                                             const ScreenMatchOptions& options) {
-  const int ahead = options.model_rows_ahead;
   for (int row = 0; row < kRows; ++row) {
-    if (row >= 1 && row <= ahead) continue;
-    const int model_row = row == 0 ? 0 : row - ahead;
     for (int col = 0; col < kColumns; ++col) {
+      // The terminal keeps the status row's last four columns for itself.
+      if (row == 0 && col >= kFirstReservedStatusColumn) continue;
       CellCheck check(col, row);
-      CompareCell(screen, model, col, row, model_row, options, check);
+      CompareCell(screen, model, col, row, check);
       if (check.failed()) return ::testing::AssertionFailure() << check.message();
     }
   }

@@ -24,18 +24,6 @@ struct ScreenMatchOptions {
   // encoder believes it loaded (all-zero patterns, never loaded, are not
   // compared).
   const TerminalGlyphs* glyphs = nullptr;
-  // The rows the model has scrolled that the terminal has not (the encoder
-  // scrolls its model for a character held at the end of row 24 in roll
-  // mode, which goes out after the roll mode is left): terminal row r is
-  // compared with model row r - model_rows_ahead, and the terminal's rows
-  // 1 .. model_rows_ahead, which the model has lost, are not compared.
-  int model_rows_ahead = 0;
-  // The model gives text an underline when a separated mosaic is written in
-  // front of it (it carries the mosaic's lining into the zone), although it
-  // plans text written after such a mosaic without one, as the terminal
-  // shows it. With this on, an underline the model believes in for that
-  // reason alone is let pass.
-  bool lining_after_separated_mosaic = false;
 };
 
 // Compares what every cell shows: the character (set, DRCS or standard,

@@ -498,11 +498,15 @@ TEST(SaveSemigraphic, AFullDiskAfterTheReportLeavesTheOlderPageWhole) {
   dir.Write("OUT.VDT", "older page");
   SavedPage page(20000, [&dir](Settings& s) { s.OutputBase = dir.File("OUT"); });
   platform::SimulateDiskSpace(10000);
+  ::testing::internal::CaptureStderr();
   const bool saved = page.Save(120);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   platform::SimulateDiskSpace(-1);
   EXPECT_FALSE(saved);
   EXPECT_EQ(page.bench.console.Text(), "20000 codes (166.7s) [ ·░▒▓  █] dans '" + dir.File("OUT") +
                                            ".VDT'\nSauvegarde impossible\n");
+  // The file and the system's reason, on a line of their own.
+  EXPECT_EQ(err, "miralux: " + dir.File("OUT.VDT") + ": No space left on device\n");
   EXPECT_EQ(dir.Read("OUT.VDT"), "older page");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a file was left behind";
 }
@@ -523,54 +527,46 @@ TEST(SemigraphicRoundTrip, TheDecodedPageShowsWhatTheEncoderBelieves) {
     for (int i = 0; i < 10; ++i) gradient.push_back(static_cast<uint8_t>(level * 36));
   }
   // In roll mode the last row's last cell is held when the roll mode is
-  // left; the model has scrolled for it, the terminal, in page mode by then,
-  // does not: the model is one row ahead (model_rows_ahead).
+  // left; it goes out in page mode, where it scrolls nothing.
   struct Case {
     const char* what;
     std::string pcx;
     Adjust adjust;
     bool live;             // the codes the live terminal received instead of the file
-    int model_rows_ahead;
   };
   const Case cases[] = {
-      {"the sample picture", coffee, [](Settings&) {}, false, 0},
-      {"without repetitions", coffee, [](Settings& s) { s.OR = 0; }, false, 0},
+      {"the sample picture", coffee, [](Settings&) {}, false},
+      {"without repetitions", coffee, [](Settings& s) { s.OR = 0; }, false},
       {"repetitions in standard form, no CANCEL", coffee, [](Settings& s) { s.ORX = 1, s.ORC = 0; },
-       false, 0},
+       false},
       {"CSI sequences, OV off, no special optimisations", coffee,
-       [](Settings& s) { s.CSI = 1, s.OV = 0, s.OSG = 0; }, false, 0},
-      {"two levels", coffee, [](Settings& s) { s.L.black = 50, s.L.white = 50; }, false, 0},
-      {"a window in the middle", coffee, [](Settings& s) { s.M = {7, 5, 21, 11}; }, false, 0},
+       [](Settings& s) { s.CSI = 1, s.OV = 0, s.OSG = 0; }, false},
+      {"two levels", coffee, [](Settings& s) { s.L.black = 50, s.L.white = 50; }, false},
+      {"a window in the middle", coffee, [](Settings& s) { s.M = {7, 5, 21, 11}; }, false},
       {"an eight-level gradient from left to right", testing::GreyColumnsPcx(gradient, 30), [](Settings&) {},
-       false, 0},
-      {"30 rows: roll mode", coffee, [](Settings& s) { s.M = {0, 1, 40, 30}; }, false, 1},
+       false},
+      {"30 rows: roll mode", coffee, [](Settings& s) { s.M = {0, 1, 40, 30}; }, false},
       {"rows 10..40 in roll mode, live without roll codes in the file", coffee,
-       [](Settings& s) { s.M = {0, 10, 40, 31}, s.R = 0; }, true, 1},
+       [](Settings& s) { s.M = {0, 10, 40, 31}, s.R = 0; }, true},
       {"a gradient down to row 25", testing::GreyColumnsPcx(gradient, 30),
-       [](Settings& s) { s.M = {0, 2, 40, 24}; }, false, 1},
+       [](Settings& s) { s.M = {0, 2, 40, 24}; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Page page = ConvertPcx(c.pcx, c.adjust);
-    EXPECT_TRUE(testing::PageShowsModel(c.live ? page.live : page.file, page.model,
-                                        {.model_rows_ahead = c.model_rows_ahead}));
+    EXPECT_TRUE(testing::PageShowsModel(c.live ? page.live : page.file, page.model));
   }
 }
 
 TEST(SemigraphicRoundTrip, RowsBelow24InRollMode) {
   // The pictures of RowsBelow24AreDrawnOnRow24InRollMode: the last cell of
-  // each row wraps, is empty, or ends a run of spaces. The model is one row
-  // ahead when the last row reaches column 39 (see above).
-  struct Case {
-    std::vector<uint8_t> last_columns;
-    int model_rows_ahead;
-  };
-  const Case cases[] = {{{0, 255}, 1}, {{0, 0}, 0}, {{255, 255}, 1}};
-  for (const Case& c : cases) {
+  // each row wraps, is empty, or ends a run of spaces.
+  const std::vector<uint8_t> last_columns[] = {{0, 255}, {0, 0}, {255, 255}};
+  for (const std::vector<uint8_t>& last : last_columns) {
     std::vector<uint8_t> columns(78, 255);
-    columns.insert(columns.end(), c.last_columns.begin(), c.last_columns.end());
+    columns.insert(columns.end(), last.begin(), last.end());
     const Page page = Convert(columns, 3, [](Settings& s) { s.M = {0, 23, 40, 3}; });
-    EXPECT_TRUE(testing::PageShowsModel(page.file, page.model, {.model_rows_ahead = c.model_rows_ahead}));
+    EXPECT_TRUE(testing::PageShowsModel(page.file, page.model));
   }
 }
 

@@ -63,6 +63,11 @@ ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions&
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.progress_always) {
+      setenv("MIRALUX_PROGRESS", "always", 1);
+    } else {
+      unsetenv("MIRALUX_PROGRESS");
+    }
     for (const std::string& entry : options.env) putenv(strdup(entry.c_str()));
     if (options.file_size_limit >= 0) {
       // Writes beyond the limit fail (EFBIG) instead of raising SIGXFSZ.

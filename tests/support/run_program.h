@@ -24,6 +24,9 @@ struct RunOptions {
   std::string cwd;                     // working directory; empty: the current one
   std::string stdin_text;              // fed to standard input, then end of input
   std::vector<std::string> env;        // extra NAME=value entries
+  bool progress_always = true;         // MIRALUX_PROGRESS=always: the progress texts as a
+                                       // terminal gets them, although the output is a pipe;
+                                       // false: the variable unset (before `env` applies)
   int signal_after_ms = 0;             // > 0: input stays open and this signal comes then
   int signal = 2;                      // SIGINT
   std::string program = BuiltProgram();  // what to run

@@ -279,7 +279,6 @@ void RunScenario(uint32_t seed) {
 
   testing::ScreenMatchOptions matching;
   matching.glyphs = &glyphs;
-  matching.lining_after_separated_mosaic = true;
 
   Cell cell{0x20, kBlankAttributes};
   for (int step = 0; step < 500; ++step) {

@@ -63,7 +63,9 @@ TEST_F(ScreenModelTest, MosaicInTheZoneKeepsItsColoursTakesMaskingAndPassesThemO
   SetCell(model, 5, 3, ' ', kMasked | kDelimiterOnBlue);
 
   EXPECT_EQ(At(6, 3), kMasked | separated_on_red);
-  const CellAttributes carried = kMasked | kLining | WithBackground(kText, kRed);
+  // The text after it takes the mosaic's background; separated blocks are
+  // no underline.
+  const CellAttributes carried = kMasked | WithBackground(kText, kRed);
   EXPECT_EQ(At(7, 3), carried);
   EXPECT_EQ(At(8, 3), carried);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/character_font.h"
 #include "viewer/screen_image.h"
 
 namespace miralux::viewer {
@@ -47,6 +48,7 @@ struct Want {
   bool concealed = false;
   uint8_t accent = 0;
   bool flashing = false;
+  std::optional<CellBitmap> pixels;  // the pixels the cell lights, when given
 };
 
 struct Case {
@@ -75,6 +77,7 @@ void ExpectCells(const MinitelTerminal& t, const std::vector<Want>& cells) {
     EXPECT_EQ(s.concealed, w.concealed) << where;
     EXPECT_EQ(int{s.cell.accent}, int{w.accent}) << where;
     EXPECT_EQ(s.cell.flashing, w.flashing) << where;
+    if (w.pixels) EXPECT_EQ(CellInk(t.screen, s), *w.pixels) << where;
   }
 }
 
@@ -133,14 +136,17 @@ TEST(VideotexDecoder, PositioningAndTheStatusRow) {
       // US resets the attributes: A is white although red was asked.
       {"US row column, attributes reset", kFf + Esc(0x41) + Us(5, 10) + "A",
        {{.col = 10, .row = 5, .code = 'A'}}, std::pair{11, 5}},
-      {"US with the row and column in decimal", kFf + C({0x1F, 0x30, 0x37, 0x31, 0x32}) + "B",
-       {{.col = 11, .row = 7, .code = 'B'}}},
+      // Two digits are the row; the column is the first, and "12B" is text.
+      {"US with the row in decimal", kFf + C({0x1F, 0x30, 0x37, 0x31, 0x32}) + "B",
+       {{.col = 0, .row = 7, .code = '1'}, {.col = 2, .row = 7, .code = 'B'}}, std::pair{3, 7}},
       {"RS homes and resets", kFf + Us(9, 9) + Esc(0x42) + C({0x1E}) + "R", {{.col = 0, .row = 1, .code = 'R'}}},
       // US into row 0 keeps where the cursor was and the green foreground;
       // the LF that leaves row 0 brings both back.
       {"LF leaves row 0 for where the cursor was", kFf + Us(3, 4) + Esc(0x42) + Us(0, 0) + "S" + C({0x0A}) + "T",
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 3, .code = 'T', .ink = kGreen}}},
-      {"row 0 does not wrap", kFf + Us(0, 39) + "AB", {{.col = 39, .row = 0, .code = 'B'}}, std::pair{39, 0}},
+      {"row 0 does not wrap", kFf + Us(0, 34) + "ABCDEFG",
+       {{.col = 34, .row = 0, .code = 'A'}, {.col = 35, .row = 0, .code = 'B'}, {.col = 0, .row = 1, .code = ' ', .set = kCleared}},
+       std::pair{39, 0}},
       {"FF clears rows 1..24 only", Us(0, 0) + "S" + Us(4, 4) + "P" + kFf,
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 1}},
       // CSI: absolute position (row;column), relative moves that stop at
@@ -177,11 +183,12 @@ TEST(VideotexDecoder, RepetitionAndCancel) {
       {"CAN clears from the cursor, which stays", kFf + "ABCDEF" + C({0x08, 0x08, 0x08}) + kCan,
        {{.col = 2, .row = 1, .code = 'C'}, {.col = 3, .row = 1, .code = ' '}, {.col = 5, .row = 1, .code = ' '}},
        std::pair{3, 1}},
-      // The blue background waits for a delimiter; CAN's first space is
-      // one, so the rest of the row shows blue and A B keep black.
-      {"CAN after a zone attribute", kFf + "AB" + Esc(0x54) + kCan,
-       {{.col = 1, .row = 1, .code = 'B'}, {.col = 2, .row = 1, .paper = kBlue}, {.col = 39, .row = 1, .paper = kBlue}},
-       std::pair{2, 1}},
+      // The blue background waits for a delimiter; CAN's spaces are none,
+      // and the space after them is the one.
+      {"CAN after a zone attribute", kFf + "AB" + Esc(0x54) + kCan + " C",
+       {{.col = 1, .row = 1, .code = 'B'}, {.col = 2, .row = 1, .paper = kBlue}, {.col = 3, .row = 1, .code = 'C', .paper = kBlue},
+        {.col = 4, .row = 1, .paper = kBlue}, {.col = 39, .row = 1, .paper = kBlue}},
+       std::pair{4, 1}},
       {"CAN in mosaic mode: mosaic spaces on the background in force", kFf + kSo + Esc(0x51) + C({0x21}) + kCan,
        {{.col = 0, .row = 1, .code = 0x21, .set = CharacterSet::kG1, .paper = kRed},
         {.col = 1, .row = 1, .code = ' ', .set = CharacterSet::kG1, .paper = kRed},
@@ -269,8 +276,8 @@ TEST(VideotexDecoder, DoubleSize) {
        {{.col = 39, .row = 22, .code = 'H', .size = kTall}, {.col = 39, .row = 21, .code = 'H', .size = kTall, .upper = true},
         {.col = 39, .row = 24, .code = ' ', .set = kCleared}},
        std::pair{0, 24}},
-      {"double width in column 39 keeps its left half", kFf + Us(3, 39) + Esc(0x4E) + "W",
-       {{.col = 39, .row = 3, .code = 'W', .size = kDoubleWidth}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
+      {"double width in column 39 is not shown", kFf + Us(3, 39) + Esc(0x4E) + "W",
+       {{.col = 39, .row = 3, .code = ' ', .set = kCleared}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
   });
 }
 
@@ -302,6 +309,137 @@ TEST(VideotexDecoder, RollModeCodesAndReset) {
   EXPECT_FALSE(t->roll);
   Feed(*t, kRollOn + C({0x1B, 0x3A, 0x6A, 0x43}));
   EXPECT_FALSE(t->roll);
+}
+
+// The pixels of a mosaic by the rule of its blocks (bit 0 top left ... bit
+// 5 bottom right; rows of 3, 4 and 3 pixels, columns of 4): separated
+// blocks lose their left column and their bottom row.
+CellBitmap MosaicPixels(int blocks, bool separated) {
+  constexpr int kBandEnd[3] = {3, 7, 10};
+  CellBitmap pixels{};
+  for (int y = 0, band = 0; y < 10; ++y) {
+    if (y == kBandEnd[band]) ++band;
+    if (separated && y == kBandEnd[band] - 1) continue;
+    const uint8_t left = separated ? 0x70 : 0xF0;
+    const uint8_t right = separated ? 0x07 : 0x0F;
+    if (blocks & (1 << (band * 2))) pixels[y] |= left;
+    if (blocks & (2 << (band * 2))) pixels[y] |= right;
+  }
+  return pixels;
+}
+
+// Streams a Minitel 1B plays otherwise than a simple reading of videotex
+// would have it, each from power-up (page mode, cursor at row 1, column 0).
+TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
+  const CellBitmap kLowLine = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+  constexpr CharacterSet kG1 = CharacterSet::kG1;
+  constexpr CharacterSet kG2 = CharacterSet::kG2;
+  RunCases({
+      // 0x40..0x5E are the mosaics of 0x60..0x7E: 0x40 the bottom right
+      // block alone, 0x41 with the top left, 0x4E blocks 1, 2, 3 and 5,
+      // 0x5E blocks 1 to 5.
+      {"mosaic codes 0x40..0x5E", C({0x0E, 0x40, 0x41, 0x4E, 0x5E}),
+       {{.col = 0, .row = 1, .code = 0x40, .set = kG1, .pixels = MosaicPixels(0x20, false)},
+        {.col = 1, .row = 1, .code = 0x41, .set = kG1, .pixels = MosaicPixels(0x21, false)},
+        {.col = 2, .row = 1, .code = 0x4E, .set = kG1, .pixels = MosaicPixels(0x2E, false)},
+        {.col = 3, .row = 1, .code = 0x5E, .set = kG1, .pixels = MosaicPixels(0x3E, false)}}},
+      {"a separated mosaic", C({0x0E, 0x1B, 0x5A, 0x7F}),
+       {{.col = 0, .row = 1, .code = 0x7F, .set = kG1, .pixels = MosaicPixels(0x3F, true)}}},
+      {"double size on row 1 shows normal", C({0x1B, 0x4F, 0x41}),
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"double height on row 1 shows normal", C({0x1B, 0x4D, 0x41}), {{.col = 0, .row = 1, .code = 'A'}},
+       std::pair{1, 1}},
+      {"the space that starts lining is not underlined", C({0x1B, 0x5A, 0x20, 0x41}),
+       {{.col = 0, .row = 1}, {.col = 1, .row = 1, .code = 'A', .underlined = true}}},
+      // The blue code waits; SI drops it, so the space on row 2 is no
+      // delimiter and shows the black of the cleared cell before it.
+      {"SI drops a waiting background", C({0x1B, 0x54, 0x0E, 0x39, 0x0F, 0x0A, 0x20}),
+       {{.col = 0, .row = 1, .code = 0x39, .set = kG1, .paper = kBlue}, {.col = 1, .row = 2}}, std::pair{2, 2}},
+      {"US and two digits: row 14", C({0x1F, 0x31, 0x34, 0x32}), {{.col = 0, .row = 14, .code = '2'}},
+       std::pair{1, 14}},
+      {"US to row 30 in decimal is ignored", C({0x1F, 0x33, 0x30, 0x46}),
+       {{.col = 0, .row = 1, .code = 'F'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"US, a digit and a letter is ignored", C({0x1F, 0x31, 0x46, 0x60}),
+       {{.col = 0, .row = 1, .code = 0x60}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"REP and a byte below 0x40", C({0x41, 0x12, 0x29}),
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ')'}, {.col = 2, .row = 1, .code = ' ', .set = kCleared}},
+       std::pair{2, 1}},
+      {"SS2 and a code without a G2 character", C({0x19, 0x49}),
+       {{.col = 0, .row = 1, .code = 0x49, .set = kG2, .pixels = kLowLine}}, std::pair{1, 1}},
+      // A diacritic over a capital, a digit, a sign or a space shows the
+      // bare character; over a lower-case vowel it shows.
+      {"acute E", C({0x19, 0x42, 0x45}), {{.col = 0, .row = 1, .code = 'E', .accent = 0x42, .pixels = TextShape('E')}}},
+      {"cedilla C", C({0x19, 0x4B, 0x43}), {{.col = 0, .row = 1, .code = 'C', .accent = 0x4B, .pixels = TextShape('C')}}},
+      {"grave -", C({0x19, 0x41, 0x2D}), {{.col = 0, .row = 1, .code = '-', .accent = 0x41, .pixels = TextShape('-')}}},
+      {"grave space", C({0x19, 0x41, 0x20}), {{.col = 0, .row = 1, .code = ' ', .accent = 0x41, .pixels = CellBitmap{}}},
+       std::pair{1, 1}},
+      {"CSI M leaves the cursor in column 0", C({0x41, 0x1B, 0x5B, 0x4D, 0x44}),
+       {{.col = 0, .row = 1, .code = 'D'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"CSI L leaves the cursor in column 0", C({0x4D, 0x1B, 0x5B, 0x4C, 0x45}),
+       {{.col = 0, .row = 1, .code = 'E'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}, {.col = 0, .row = 2, .code = 'M'}},
+       std::pair{1, 1}},
+      {"CAN with a background waiting", C({0x1B, 0x51, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}},
+       std::pair{0, 1}},
+      {"CAN with lining waiting", C({0x1B, 0x5A, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}}, std::pair{0, 1}},
+      {"ESC 0x2D 0x2D", C({0x1B, 0x2D, 0x2D, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      {"ESC 0x20 0x49", C({0x1B, 0x20, 0x49, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      {"ESC 0x24 0x75", C({0x1B, 0x24, 0x75, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      {"SS3 takes the byte after it", C({0x1D, 0x33}), {{.col = 0, .row = 1, .code = ' ', .set = kCleared}},
+       std::pair{0, 1}},
+      // US 0x5E 0x41 names row 30: it moves nothing, and Z is written
+      // where the cursor was.
+      {"US after SEP", C({0x13, 0x1F, 0x5E, 0x41, 0x5A}),
+       {{.col = 0, .row = 1, .code = 'Z'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"US after SEP positions", C({0x13, 0x1F, 0x45, 0x42, 0x5A}), {{.col = 1, .row = 5, .code = 'Z'}}},
+      // US 0x40 0x5F: row 0, column 30; R would be the 37th column.
+      {"the last four columns of the status row", C({0x1F, 0x40, 0x5F, 0x6A, 0x4A, 0x4B, 0x7A, 0x33, 0x51, 0x52}),
+       {{.col = 30, .row = 0, .code = 'j'}, {.col = 35, .row = 0, .code = 'Q'},
+        {.col = 36, .row = 0, .code = ' ', .set = kCleared}}},
+      {"double width in the last column", C({0x1F, 0x41, 0x68, 0x1B, 0x4E, 0x72}),
+       {{.col = 39, .row = 1, .code = ' ', .set = kCleared}}, std::pair{0, 2}},
+  });
+}
+
+TEST(VideotexDecoder, TheShapesAreTheTerminalsAndDoubleSizeEnlargesThem) {
+  // 'A' at normal size, then at double size on row 3: its upper left cell
+  // shows the left half of the upper five pixel rows, each pixel doubled.
+  auto t = std::make_unique<MinitelTerminal>();
+  Feed(*t, C({0x41, 0x1F, 0x43, 0x41, 0x1B, 0x4F, 0x41}));
+  const CellBitmap a = TextShape('A');
+  EXPECT_EQ(CellInk(t->screen, ShowCell(t->screen, 0, 1)), a);
+  CellBitmap upper_left{};
+  for (int y = 0; y < 10; ++y) {
+    const uint8_t source = a[y / 2];
+    for (int x = 0; x < 8; ++x) {
+      if (source & (0x80 >> (x / 2))) upper_left[y] |= static_cast<uint8_t>(0x80 >> x);
+    }
+  }
+  EXPECT_EQ(CellInk(t->screen, ShowCell(t->screen, 0, 2)), upper_left);
+  EXPECT_NE(a, CellBitmap{});
+}
+
+TEST(VideotexDecoder, JpegDataIsReadToItsEndAndNothingElseIsTakenForIt) {
+  RunCases({
+      // A comment segment holding 0xFF 0xD9 is passed by whole: the picture
+      // ends at the marker after it, and A is text again. (The data holds
+      // no picture: nothing is drawn.)
+      {"a photo's segments", C({0x0C, 0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xD9}) + "A",
+       {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      // 0xFF 0xD8 and no marker after it: DEL (the full block) and X, as
+      // seven bits; then DEL and A.
+      {"not a photo", C({0x0C, 0xFF, 0xD8, 0x41, 0xFF}) + "A",
+       {{.col = 0, .row = 1, .code = 0x7F}, {.col = 1, .row = 1, .code = 'X'}, {.col = 2, .row = 1, .code = 'A'},
+        {.col = 3, .row = 1, .code = 0x7F}, {.col = 4, .row = 1, .code = 'A'}},
+       std::pair{5, 1}},
+  });
+  auto t = std::make_unique<MinitelTerminal>();
+  Feed(*t, C({0x0C, 0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xD9}));
+  EXPECT_TRUE(t->screen.photos.empty());
+  EXPECT_EQ(t->undrawn, kUndrawnPhoto);
+  // Bytes that might start a photo and are the end of the stream are played.
+  Feed(*t, C({0xFF}));
+  EndOfStream(*t);
+  EXPECT_EQ(ShowCell(t->screen, 0, 1).cell.code, 0x7F);
 }
 
 // ---------------------------------------------------------------------------
@@ -361,11 +499,11 @@ TEST(VideotexDecoder, DrcsCharactersShowTheirSetAndRedefinitionChangesTheScreen)
 TEST(VideotexDecoder, CellInkOfMosaicsAndDoubleSize) {
   auto t = std::make_unique<MinitelTerminal>();
   // 0x21: top left block (rows 0..2, columns 0..3); 0x7F separated: every
-  // block loses its right column and its bottom row.
+  // block loses its left column and its bottom row.
   Feed(*t, kFf + kSo + C({0x21}) + Esc(0x5A) + C({0x7F}));
   EXPECT_EQ(CellInk(t->screen, ShowCell(t->screen, 0, 1)), (CellBitmap{0xF0, 0xF0, 0xF0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(CellInk(t->screen, ShowCell(t->screen, 1, 1)),
-            (CellBitmap{0xEE, 0xEE, 0, 0xEE, 0xEE, 0xEE, 0, 0xEE, 0xEE, 0}));
+            (CellBitmap{0x77, 0x77, 0, 0x77, 0x77, 0x77, 0, 0x77, 0x77, 0}));
   // A double-size DRCS character whose pattern lights the top-left pixel:
   // its upper-left cell shows a 2 x 2 square, the others nothing.
   Feed(*t, kHeaderG0 + Define(0x21) + C({0x30, 0x60}) + kEndLoading + kSi + Us(5, 0) + Esc(0x4F) + kDesignateG0Drcs + "!");

@@ -1,6 +1,10 @@
-// miralux-view: shows a videotex page as a Minitel draws it, as a PNG
-// picture or in a UTF-8 terminal with 24-bit colour, whole or as it stands
-// a number of seconds into the page at a line speed.
+// miralux-view: shows a videotex page as a Minitel draws it, as a picture
+// (PNG, PGM or PPM, told by its name) or in a UTF-8 terminal with 24-bit
+// colour, whole or as it stands a number of seconds into the page at a line
+// speed.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +13,9 @@
 #include <vector>
 
 #include "miralux-view/view_options.h"
+#include "platform/program_info.h"
+#include "platform/replacing_file.h"
+#include "viewer/netpbm_writer.h"
 #include "viewer/png_writer.h"
 #include "viewer/screen_image.h"
 #include "viewer/terminal_preview.h"
@@ -16,34 +23,135 @@
 
 namespace {
 
+using namespace miralux;
+
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;     // the page cannot be read or the picture written
 constexpr int kStatusBadUsage = 2;
+
+// A page is a screenful of codes: far less than this. Anything longer is
+// refused before it fills the memory.
+constexpr std::size_t kLongestPage = 16 << 20;
+
+constexpr const char* kStandardStream = "-";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "miralux-view: %s\n", message.c_str());
   return status;
 }
 
+// Reads the whole page from `fd`, at most kLongestPage bytes.
+bool ReadAll(int fd, std::string& bytes, std::string& error) {
+  char piece[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, piece, sizeof piece);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return false;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > kLongestPage) {
+      error = "longer than 16 MiB, which no videotex page is";
+      return false;
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+}
+
 bool ReadPage(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == kStandardStream) return ReadAll(STDIN_FILENO, bytes, error);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = std::strerror(errno);
     return false;
   }
-  char piece[8192];
-  std::size_t got;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) bytes.append(piece, got);
-  const bool failed = std::ferror(file) != 0;
-  if (failed) error = std::strerror(errno);
+  const bool done = ReadAll(fileno(file), bytes, error);
   std::fclose(file);
-  return !failed;
+  return done;
+}
+
+bool WriteAll(int fd, const std::string& bytes, std::string& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Why an existing `path` (links followed) cannot be replaced: a directory,
+// a device, a FIFO or a socket; empty when nothing or a regular file is there.
+std::string NotReplaceable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+  return S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
+// Why a replacement of `path` could not start.
+std::string RefusalReason(const std::string& path, platform::FileError reason, int saved_errno) {
+  if (std::string why = NotReplaceable(path); !why.empty()) return why;
+  switch (reason) {
+    case platform::FileError::NotFound:
+    case platform::FileError::InvalidPath: return std::strerror(ENOENT);
+    case platform::FileError::AccessDenied: return std::strerror(EACCES);
+    default: return saved_errno != 0 ? std::strerror(saved_errno) : "cannot create the file";
+  }
+}
+
+// Puts the picture in place of `path` only once it is complete: a failed
+// write leaves an older file as it was.
+bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
+  if (path == kStandardStream) return WriteAll(STDOUT_FILENO, bytes, error);
+  error = NotReplaceable(path);
+  if (!error.empty()) return false;
+  platform::ReplacingFile file;
+  platform::FileError reason = platform::FileError::None;
+  errno = 0;
+  if (!platform::BeginPathReplacement(path, file, &reason)) {
+    error = RefusalReason(path, reason, errno);
+    return false;
+  }
+  errno = 0;
+  if (!platform::WriteReplacement(file, bytes.data(), bytes.size()) || !platform::CommitReplacement(file)) {
+    const int saved = errno;
+    platform::AbandonReplacement(file);
+    error = std::strerror(saved != 0 ? saved : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool EncodePicture(const view::ViewOptions& options, const viewer::ScreenImage& image, std::string& bytes,
+                   std::string& error) {
+  switch (options.format) {
+    case view::PictureFormat::kPgm:
+    case view::PictureFormat::kPpm: {
+      const auto kind = options.format == view::PictureFormat::kPgm ? viewer::NetpbmKind::kGrey
+                                                                     : viewer::NetpbmKind::kRgb;
+      bytes = viewer::EncodeNetpbm(image, kind, options.in_colour, options.scale);
+      return true;
+    }
+    case view::PictureFormat::kPng: break;
+  }
+  viewer::PngRequest request;
+  request.in_colour = options.in_colour;
+  request.scale = options.scale;
+  return viewer::EncodePng(image, request, bytes, error);
+}
+
+std::string NameOf(const std::string& path, const char* standard) {
+  return path == kStandardStream ? standard : "'" + path + "'";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace miralux;
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   view::ViewOptions options;
   std::string error;
@@ -52,13 +160,17 @@ int main(int argc, char** argv) {
     std::fputs(view::kViewUsage, stderr);
     return kStatusBadUsage;
   }
-  if (options.help) {
-    std::fputs(view::kViewUsage, stdout);
-    return kStatusDone;
+  if (options.help || options.version) {
+    if (options.help) {
+      std::fputs(view::kViewUsage, stdout);
+    } else {
+      std::printf("miralux-view %s\n", platform::kProgramVersion);
+    }
+    return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
   }
   std::string page;
   if (!ReadPage(options.page, page, error)) {
-    return Fail(kStatusFailed, "cannot read '" + options.page + "': " + error);
+    return Fail(kStatusFailed, "cannot read " + NameOf(options.page, "the standard input") + ": " + error);
   }
   if (options.timed) {
     const uint64_t shown = view::BytesShownAfter(options.time_ms, options.speed);
@@ -66,16 +178,19 @@ int main(int argc, char** argv) {
   }
   auto terminal = std::make_unique<viewer::MinitelTerminal>();
   viewer::Feed(*terminal, page);
+  viewer::EndOfStream(*terminal);
+  for (const std::string& line : viewer::UndrawnCodes(*terminal)) Fail(kStatusDone, "not drawn: " + line);
   if (options.picture.empty()) {
-    const std::string text = viewer::PreviewScreen(terminal->screen, options.in_colour);
+    const std::string text = options.blocks
+                                 ? viewer::PreviewHalfBlocks(viewer::DrawScreen(terminal->screen), options.in_colour)
+                                 : viewer::PreviewScreen(terminal->screen, options.in_colour);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
   }
-  viewer::PngRequest request;
-  request.in_colour = options.in_colour;
-  request.scale = options.scale;
-  if (!viewer::WritePng(options.picture, viewer::DrawScreen(terminal->screen), request, error)) {
-    return Fail(kStatusFailed, "cannot write '" + options.picture + "': " + error);
+  std::string bytes;
+  if (!EncodePicture(options, viewer::DrawScreen(terminal->screen), bytes, error) ||
+      !WritePicture(options.picture, bytes, error)) {
+    return Fail(kStatusFailed, "cannot write " + NameOf(options.picture, "the standard output") + ": " + error);
   }
   return kStatusDone;
 }

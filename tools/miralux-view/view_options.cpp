@@ -1,5 +1,8 @@
 #include "miralux-view/view_options.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "common/decimal_argument.h"
 #include "viewer/png_writer.h"
 
@@ -10,12 +13,18 @@ const char kViewUsage[] =
     "Shows a videotex page as a Minitel draws it: as a PNG picture in OUT.PNG\n"
     "(8 x 10 pixels a cell), or without OUT.PNG in this terminal (UTF-8, 24-bit\n"
     "colour).\n"
+    "The picture's name tells its format: .png, or .pgm and .ppm (netpbm);\n"
+    "- as PAGE.VDT reads the standard input, - as OUT.PNG writes a PNG picture\n"
+    "to the standard output.\n"
     "  --colour       the colours of a colour Minitel (default: the greys of a\n"
     "                 monochrome one)\n"
     "  --scale N      enlarge the picture N times (1 to 16, default 1)\n"
     "  --time S       the screen S seconds into the page (default: all of it)\n"
     "  --speed BAUD   the line speed for --time: 1200 (default), 4800 or 9600\n"
     "  --help         show this text\n"
+    "  --version      show the version\n"
+    "  --blocks       in this terminal, the pixels in half blocks (two pixel\n"
+    "                 rows a character) rather than a character a cell\n"
     "After --, every argument is a name.\n";
 
 namespace {
@@ -62,12 +71,15 @@ bool ParseViewOptions(const std::vector<std::string>& arguments, ViewOptions& op
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    if (name == "--colour" || name == "--color" || name == "--help") {
+    if (name == "--colour" || name == "--color" || name == "--help" || name == "--version" || name == "--blocks") {
       if (equals != std::string::npos) {
         error = name + " takes no value";
         return false;
       }
-      (name == "--help" ? options.help : options.in_colour) = true;
+      (name == "--help" ? options.help
+       : name == "--version" ? options.version
+       : name == "--blocks"  ? options.blocks
+                             : options.in_colour) = true;
       continue;
     }
     if (name != "--scale" && name != "--time" && name != "--speed") {
@@ -103,14 +115,55 @@ bool ParseViewOptions(const std::vector<std::string>& arguments, ViewOptions& op
       options.speed = speed;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (names.empty() || names.size() > 2) {
     error = names.empty() ? "no page given" : "too many names: give PAGE.VDT [OUT.PNG]";
     return false;
   }
   options.page = names[0];
-  if (names.size() == 2) options.picture = names[1];
+  if (names.size() == 1) return true;
+  options.picture = names[1];
+  if (!PictureFormatOf(options.picture, options.format)) {
+    error = "'" + options.picture + "' names no picture format: end it with .png, .pgm or .ppm";
+    return false;
+  }
+  if (options.format == PictureFormat::kPgm && options.in_colour) {
+    error = "a .pgm picture holds greys: give a .ppm or .png name for --colour";
+    return false;
+  }
+  if (options.blocks) {
+    error = "--blocks draws in this terminal: give no picture name with it";
+    return false;
+  }
   return true;
+}
+
+bool PictureFormatOf(const std::string& name, PictureFormat& format) {
+  if (name == "-") {
+    format = PictureFormat::kPng;
+    return true;
+  }
+  struct Suffix {
+    const char* text;
+    PictureFormat format;
+  };
+  constexpr Suffix kSuffixes[] = {
+      {".png", PictureFormat::kPng}, {".pgm", PictureFormat::kPgm}, {".ppm", PictureFormat::kPpm}};
+  const std::size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  for (const Suffix& s : kSuffixes) {
+    const std::size_t n = std::strlen(s.text);
+    if (last.size() < n) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      same = same && std::tolower(static_cast<unsigned char>(last[last.size() - n + i])) == s.text[i];
+    }
+    if (same) {
+      format = s.format;
+      return true;
+    }
+  }
+  return false;
 }
 
 uint64_t BytesShownAfter(int64_t time_ms, int32_t speed) {

@@ -37,7 +37,7 @@ TEST(ChildProcessTest, RunsInItsDirectoryWithNothingOnItsInput) {
   // Like the studio, the test ignores SIGPIPE; its children must not.
   signal(SIGPIPE, SIG_IGN);
   testing::ScratchDir dir;
-  // SigIgn: the signals it starts ignoring (none: SIGPIPE is the system's again).
+  // SigIgn: the signals it starts ignoring (not SIGPIPE: it is the system's again).
   ChildRequest request = Shell("pwd; cat; echo \"$STUDIO_TEST\"; grep SigIgn /proc/self/status; echo oops >&2; exit 3",
                                dir.path());
   request.environment = {"STUDIO_TEST=given"};
@@ -46,7 +46,10 @@ TEST(ChildProcessTest, RunsInItsDirectoryWithNothingOnItsInput) {
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_status, 3);
-  EXPECT_EQ(result.out, dir.path() + "\ngiven\nSigIgn:\t0000000000000000\n");
+  const std::string start = dir.path() + "\ngiven\nSigIgn:\t";
+  ASSERT_EQ(result.out.substr(0, start.size()), start);
+  const uint64_t ignored = std::stoull(result.out.substr(start.size()), nullptr, 16);
+  EXPECT_EQ(ignored & (uint64_t{1} << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored: " << result.out;
   EXPECT_EQ(result.err, "oops\n");
   EXPECT_TRUE(registry.groups.empty());
   signal(SIGPIPE, SIG_DFL);

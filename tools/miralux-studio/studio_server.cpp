@@ -1,5 +1,7 @@
 #include "miralux-studio/studio_server.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -125,6 +127,8 @@ std::string IndexPage(const std::string& token, const std::string& com) {
 
 }  // namespace
 
+void ListeningServer::LengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
+
 StudioServer::StudioServer(Studio& studio, std::string token) : studio_(studio), token_(std::move(token)) {
   Route();
 }
@@ -133,16 +137,15 @@ bool StudioServer::Bind(const std::string& address, int port, bool next_free) {
   address_ = address;
   if (port == 0) {
     port_ = server_.bind_to_any_port(address);
-    return port_ > 0;
-  }
-  const int last = next_free ? std::min(port + kPortsTried - 1, kHighestPort) : port;
-  for (int candidate = port; candidate <= last; ++candidate) {
-    if (server_.bind_to_port(address, candidate)) {
-      port_ = candidate;
-      return true;
+  } else {
+    const int last = next_free ? std::min(port + kPortsTried - 1, kHighestPort) : port;
+    for (int candidate = port; candidate <= last && port_ <= 0; ++candidate) {
+      if (server_.bind_to_port(address, candidate)) port_ = candidate;
     }
   }
-  return false;
+  if (port_ <= 0) return false;
+  server_.LengthenQueue();
+  return true;
 }
 
 std::string StudioServer::Address() const {

@@ -14,6 +14,15 @@
 
 namespace miralux::studio {
 
+// The library's server, with the queue of connections waiting to be
+// accepted made as long as the system allows (the library asks for 5: a
+// burst of requests would see its connections dropped and retried a second
+// later).
+class ListeningServer : public httplib::Server {
+ public:
+  void LengthenQueue();
+};
+
 class StudioServer {
  public:
   StudioServer(Studio& studio, std::string token);
@@ -40,7 +49,7 @@ class StudioServer {
   std::string token_;
   std::string address_;  // as listened on
   int port_ = 0;
-  httplib::Server server_;
+  ListeningServer server_;
 };
 
 }  // namespace miralux::studio

@@ -1,6 +1,7 @@
 # MIRALUX: `make` builds build/miralux (and the virtual Minitel build/minitel-sim), `make test` builds with sanitizers and
 # runs every test, `make demo` converts the bundled sample picture, `make fuzz` runs every fuzz target for
 # FUZZ_SECONDS, `make install` installs the programs and their manual pages under PREFIX.
+# `make studio` starts miralux-studio, the whole job on a local web page.
 
 BUILD      := build
 TEST_BUILD := build-test
@@ -17,13 +18,16 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
             libjpeg-turbo-progs:/usr/bin/jpegtran \
             time:/usr/bin/time \
             clang-14:/usr/bin/clang++-14 libfuzzer-14-dev:/usr/lib/llvm-14/lib/libFuzzer.a \
-            libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
+            libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
+            libcpp-httplib-dev:/usr/include/httplib.h chromium:/usr/bin/chromium \
+            chromium-driver:/usr/bin/chromedriver \
+            python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py
 
-.PHONY: all deps test demo bench measure-prep compare fuzz install clean
+.PHONY: all deps test demo studio bench measure-prep compare fuzz install clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target miralux minitel-sim miralux-prep miralux-view -j $(JOBS)
+	cmake --build $(BUILD) --target miralux minitel-sim miralux-prep miralux-view miralux-studio -j $(JOBS)
 
 deps:
 	@missing=""; \
@@ -62,6 +66,12 @@ demo: all
 	@echo "As a Minitel shows it: $(DEMO_DIR)/COFFEE.PNG (see it in a terminal: $(BUILD)/miralux-view $(DEMO_DIR)/COFFEE.VDT)"
 	$(BUILD)/miralux-view $(DEMO_DIR)/COFFEE-D.VDT $(DEMO_DIR)/COFFEE-D.PNG
 	@echo "The DRCS page as a Minitel shows it: $(DEMO_DIR)/COFFEE-D.PNG"
+
+# The studio: MIRALUX on a local web page. It prints the address to open;
+# STUDIO_ARGS passes it options (--open, --com 1, --port N).
+STUDIO_ARGS ?=
+studio: all
+	$(BUILD)/miralux-studio $(STUDIO_ARGS)
 
 # Benchmarks (Google Benchmark): speed and memory of reading and converting.
 bench: deps
@@ -111,7 +121,7 @@ fuzz: deps
 # Installation: the programs that were built and their manual pages.
 PREFIX  ?= /usr/local
 DESTDIR ?=
-PROGRAMS := miralux miralux-view miralux-prep minitel-sim
+PROGRAMS := miralux miralux-view miralux-prep minitel-sim miralux-studio
 install:
 	@test -x $(BUILD)/miralux || { echo "Run make first."; exit 1; }
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1

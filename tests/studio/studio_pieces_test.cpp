@@ -1,0 +1,181 @@
+// The studio's pieces on their own: the child runner and its time limit,
+// the console lines kept of a program's progress, the checking of the
+// options a page sends, the shell words of the command shown, the seconds
+// of a preview and the percentage of a sending.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <thread>
+
+#include "miralux-studio/child_process.h"
+#include "miralux-studio/console_lines.h"
+#include "miralux-studio/conversion.h"
+#include "miralux-studio/line_time.h"
+#include "miralux-studio/option_items.h"
+#include "miralux-studio/page_sending.h"
+#include "support/run_program.h"
+
+namespace miralux::studio {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Clock = std::chrono::steady_clock;
+
+ChildRequest Shell(const std::string& script, const std::string& directory = "/") {
+  ChildRequest request;
+  request.argv = {"/bin/sh", "-c", script};
+  request.directory = directory;
+  return request;
+}
+
+TEST(ChildProcessTest, RunsInItsDirectoryWithNothingOnItsInput) {
+  // Like the studio, the test ignores SIGPIPE; its children must not.
+  signal(SIGPIPE, SIG_IGN);
+  testing::ScratchDir dir;
+  // SigIgn: the signals it starts ignoring (not SIGPIPE: it is the system's again).
+  ChildRequest request = Shell("pwd; cat; echo \"$STUDIO_TEST\"; grep SigIgn /proc/self/status; echo oops >&2; exit 3",
+                               dir.path());
+  request.environment = {"STUDIO_TEST=given"};
+  ChildRegistry registry;
+  const ChildResult result = RunChild(request, registry);
+  EXPECT_TRUE(result.started);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 3);
+  const std::string start = dir.path() + "\ngiven\nSigIgn:\t";
+  ASSERT_EQ(result.out.substr(0, start.size()), start);
+  const uint64_t ignored = std::stoull(result.out.substr(start.size()), nullptr, 16);
+  EXPECT_EQ(ignored & (uint64_t{1} << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored: " << result.out;
+  EXPECT_EQ(result.err, "oops\n");
+  EXPECT_TRUE(registry.groups.empty());
+  signal(SIGPIPE, SIG_DFL);
+}
+
+TEST(ChildProcessTest, APastItsTimeChildIsStoppedWithWhatItStarted) {
+  testing::ScratchDir dir;
+  ChildRequest request = Shell("sleep 30 & echo $!; wait", dir.path());
+  request.time_limit = std::chrono::milliseconds(300);
+  ChildRegistry registry;
+  const auto start = Clock::now();
+  const ChildResult result = RunChild(request, registry);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.exit_status, -1);
+  const pid_t sleeper = std::stoi(result.out);
+  const auto gone_by = Clock::now() + std::chrono::seconds(5);
+  while (kill(sleeper, 0) == 0 && Clock::now() < gone_by) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(kill(sleeper, 0), 0) << "the child's own child still runs";
+}
+
+TEST(ChildProcessTest, NothingStartsOnceTheStudioEnds) {
+  ChildRegistry registry;
+  StopAllChildren(registry);
+  const ChildResult result = RunChild(Shell("true"), registry);
+  EXPECT_FALSE(result.started);
+  EXPECT_FALSE(result.error.empty());
+}
+
+TEST(ConsoleLinesTest, KeepsWhatStaysOnScreen) {
+  struct Case {
+    std::string written;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"one\ntwo\n", {"one", "two"}},
+      {"no end", {"no end"}},
+      {"\n\n  \nword  \n", {"word"}},
+      // A counter rewritten with backspaces, then the line cleared.
+      {"Ligne 1  \b\b\b2  \b\b\b3\r" + std::string(79, ' ') + "\rdone\n", {"done"}},
+      // A backspace steps over a whole UTF-8 character.
+      {"n\xC2\xB0\b\bx\n", {"x\xC2\xB0"}},
+      {"abc\rX\n", {"Xbc"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConsoleLines(c.written), c.lines) << c.written;
+  EXPECT_THAT(ProgramLines("MIRALUX  2.4  Images\nImage 'A.PCX'\n"), ElementsAre("Image 'A.PCX'"));
+  EXPECT_THAT(ProgramLines("fichier PCX non reconnu\n"), ElementsAre("fichier PCX non reconnu"));
+}
+
+TEST(OptionItemsTest, ItemsAreSplitAsTheProgramSplitsThem) {
+  EXPECT_THAT(OptionItems("  /D+   /L=,,70 "), ElementsAre("/D+", "/L=,,70"));
+  EXPECT_THAT(OptionItems("/M0='a /C=1 b' /OR-"), ElementsAre("/M0='a /C=1 b'", "/OR-"));
+  EXPECT_THAT(OptionItems(""), IsEmpty());
+}
+
+TEST(OptionItemsTest, WhatNamesAFileAProgramOrAPortIsRefused) {
+  struct Case {
+    std::string item;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"/C=1", true},       {"/c:2", true},        {"/C", true},          {"/CSI+", false},
+      {"/CF=0", false},     {"/CT=7", false},      {"/CGT=2,'x'", false}, {"/ENV", true},
+      {"/env+", true},      {"/SV=out", true},     {"/EX=.CFG", true},    {"/JEX=sh", true},
+      {"/JPA=-x-", true},   {"/JJ", true},         {"/JV-", true},        {"/J+", false},
+      {"/JQ=40", false},    {"/CFG", true},        {"/CFGX", true},       {"/LST", true},
+      {"/CZ", true},        {"/?", true},          {"/D+", false},        {"/M0='/C=1'", false},
+      {"NAME", true},       {"/tmp/out/P", true},  {"/SV=/tmp", true},    {"/JCP='a/b'", false},
+      {"--", true},         {"-h", true},          {"/EXX", false},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = RefusedItem({"/D+", c.item});
+    if (c.refused) {
+      EXPECT_THAT(refusal, HasSubstr("'" + c.item + "'")) << c.item;
+    } else {
+      EXPECT_EQ(refusal, "") << c.item;
+    }
+  }
+}
+
+TEST(ShellWordTest, QuotesWhatTheShellWouldRead) {
+  struct Case {
+    std::string argument;
+    std::string word;
+  };
+  const std::vector<Case> cases = {
+      {"/L=,,70", "/L=,,70"},
+      {"coffee.pcx", "coffee.pcx"},
+      {"/M0='Bonjour'", "'/M0='\\''Bonjour'\\'''"},
+      {"a b", "'a b'"},
+      {"$HOME", "'$HOME'"},
+      {"", "''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShellWord(c.argument), c.word) << c.argument;
+}
+
+TEST(LineTimeTest, SecondsOfAPreview) {
+  struct Case {
+    std::string text;
+    bool read;
+    int64_t ms;
+  };
+  const std::vector<Case> cases = {
+      {"0", true, 0},        {"12", true, 12000},     {"2.5", true, 2500},  {"3.125", true, 3125},
+      {"86400", true, 86400000}, {"86401", false, 0}, {"1.2345", false, 0}, {"-1", false, 0},
+      {"", false, 0},        {".5", false, 0},        {"5.", false, 0},     {"1e3", false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t ms = -1;
+    EXPECT_EQ(ParseSeconds(c.text, ms), c.read) << c.text;
+    if (c.read) {
+      EXPECT_EQ(ms, c.ms) << c.text;
+    }
+  }
+  // 120 characters a second at 1200 baud: the 120th byte is there after a second.
+  EXPECT_EQ(BytesShownAfter(1000, 1200), 120u);
+  EXPECT_EQ(BytesShownAfter(999, 1200), 119u);
+  EXPECT_DOUBLE_EQ(DisplaySeconds(4520, 1200), 4520 / 120.0);
+  EXPECT_DOUBLE_EQ(DisplaySeconds(4520, 9600), 4520 / 960.0);
+}
+
+TEST(PageSendingTest, ThePercentageIsTheLastTheProgramWrote) {
+  EXPECT_EQ(LastPercent(""), 0);
+  EXPECT_EQ(LastPercent("Codes envoy\xC3\xA9s ...   0%   \b-\b\\ \b\b\b\b\b\b\b\b 85%   \b|"), 85);
+  EXPECT_EQ(LastPercent("100%"), 100);
+}
+
+}  // namespace
+}  // namespace miralux::studio

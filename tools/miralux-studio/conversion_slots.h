@@ -1,0 +1,32 @@
+// At most as many conversions at once as the machine has processors; the
+// others wait their turn in the order they came.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace miralux::studio {
+
+class ConversionSlots {
+ public:
+  explicit ConversionSlots(int count) : free_(count) {}
+  // Waits for a slot; false when the slots were closed meanwhile.
+  bool Take();
+  void Give();
+  // Wakes every waiting request, which gets no slot.
+  void Close();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int free_;
+  uint64_t next_ticket_ = 0;   // given to each request as it comes
+  uint64_t serving_ = 0;       // the ticket whose turn it is
+  bool closed_ = false;
+};
+
+// The processors this program may run on.
+int UsableProcessors();
+
+}  // namespace miralux::studio

@@ -1,0 +1,122 @@
+// miralux-studio: MIRALUX on a local web page. Serves the page and its JSON
+// interface on the loopback address, runs the converter for every
+// conversion and draws the previews with the viewer's decoder; prints the
+// address to open, with its token, on one line.
+#include <signal.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "miralux-studio/studio.h"
+#include "miralux-studio/studio_options.h"
+#include "miralux-studio/studio_server.h"
+
+namespace {
+
+constexpr int kStatusDone = 0;
+constexpr int kStatusFailed = 1;
+constexpr int kStatusBadUsage = 2;
+constexpr const char* kVersion = "miralux-studio (MIRALUX) 2.4\n";
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "miralux-studio: %s\n", message.c_str());
+  return status;
+}
+
+// A program built and installed beside this one.
+std::string CompanionPath(const char* name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? "" : (self.parent_path() / name).string();
+}
+
+// Starts the desktop's browser on `address` and does not wait for it: the
+// opener runs in a session of its own, reaped by the system.
+void OpenBrowser(const std::string& address) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (fork() == 0) {
+      close_range(3, ~0U, 0);
+      signal(SIGPIPE, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(0);
+  }
+  if (pid > 0) waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace miralux::studio;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  StudioOptions options;
+  std::string error;
+  if (!ParseStudioOptions(arguments, options, error)) {
+    Fail(kStatusBadUsage, error);
+    std::fputs(kStudioUsage, stderr);
+    return kStatusBadUsage;
+  }
+  if (options.help) {
+    std::fputs(kStudioUsage, stdout);
+    return kStatusDone;
+  }
+  if (options.version) {
+    std::fputs(kVersion, stdout);
+    return kStatusDone;
+  }
+
+  // The ending signals are taken by a thread of their own; a browser that
+  // goes away leaves no SIGPIPE.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  Studio studio(UsableProcessors());
+  studio.miralux = CompanionPath("miralux");
+  studio.prep = CompanionPath("miralux-prep");
+  studio.com = options.com;
+  if (studio.miralux.empty() || access(studio.miralux.c_str(), X_OK) != 0) {
+    return Fail(kStatusFailed, "cannot find the converter 'miralux' next to the studio (" + studio.miralux + ")");
+  }
+  if (!studio.store.Open()) {
+    return Fail(kStatusFailed, std::string("cannot make a working directory: ") + std::strerror(errno));
+  }
+  StudioServer server(studio, RandomHex());
+  if (!server.Bind(options.listen, options.port, !options.port_given)) {
+    studio.store.Close();
+    return Fail(kStatusFailed, "cannot listen on " + options.listen + " port " + std::to_string(options.port) +
+                                   (options.port_given ? "" : " or the next ones") +
+                                   " (taken, or not an address of this machine)");
+  }
+  std::printf("MIRALUX studio: open %s (Ctrl-C stops it)\n", server.Address().c_str());
+  std::fflush(stdout);
+  if (options.open) OpenBrowser(server.Address());
+
+  std::thread stopper([&] {
+    int signal_number = 0;
+    sigwait(&ending, &signal_number);
+    studio.slots.Close();
+    StopAllChildren(studio.children);
+    server.Stop();
+  });
+  server.Serve();
+  pthread_kill(stopper.native_handle(), SIGTERM);  // when serving ended by itself
+  stopper.join();
+  studio.store.Close();
+  return kStatusDone;
+}

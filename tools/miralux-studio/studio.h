@@ -1,0 +1,28 @@
+// What the running studio holds: where the converter is, the port pages are
+// sent to, the conversions kept, the slots they run in, and the children
+// running.
+#pragma once
+
+#include <string>
+
+#include "miralux-studio/child_process.h"
+#include "miralux-studio/conversion_slots.h"
+#include "miralux-studio/conversion_store.h"
+#include "miralux-studio/page_sending.h"
+
+namespace miralux::studio {
+
+inline constexpr std::chrono::seconds kConversionTimeLimit{60};
+
+struct Studio {
+  explicit Studio(int slot_count) : slots(slot_count) {}
+  std::string miralux;  // the converter's path (next to the studio)
+  std::string prep;     // the companion's path (next to the studio)
+  std::string com;      // the /C value pages are sent with ("1", "2,4800")
+  ChildRegistry children;
+  ConversionStore store;
+  ConversionSlots slots;
+  PageSending sending;
+};
+
+}  // namespace miralux::studio

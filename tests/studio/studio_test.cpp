@@ -186,7 +186,7 @@ TEST_F(StudioTest, ThePageHasTheElementsScriptsRelyOn) {
   for (const char* id : {"picture", "mode", "options", "preview", "bytes", "command", "download", "send"}) {
     EXPECT_THAT(page, HasSubstr("id=\"" + std::string(id) + "\"")) << id;
   }
-  for (const char* mode : {"semigraphic", "drcs", "photo"}) {
+  for (const char* mode : {"semigraphic", "drcs", "drcs-greys", "photo"}) {
     EXPECT_THAT(page, HasSubstr("<option value=\"" + std::string(mode) + "\"")) << mode;
   }
   EXPECT_THAT(page, HasSubstr("data-token=\"" + studio_->token() + "\""));
@@ -269,6 +269,7 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
       {"semigraphic", "", ""},
       {"drcs", "/L=,,60", "/D+"},
       {"drcs", "/MT=3 /M=4,2,30,20", "/D+"},
+      {"drcs-greys", "", "/DG+"},
       {"semigraphic", "/M0='Bonjour a tous' /OR-", ""},
   };
   for (const Case& c : cases) {

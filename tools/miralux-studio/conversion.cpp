@@ -28,9 +28,10 @@ struct Mode {
   std::string_view name;  // as the page's select gives it
   std::string_view item;  // the option that selects it; empty for the default
 };
-constexpr std::array<Mode, 3> kModes = {{
+constexpr std::array<Mode, 4> kModes = {{
     {"semigraphic", ""},
     {"drcs", "/D+"},
+    {"drcs-greys", "/DG+"},  // DRCS characters, each in two greys
     {"photo", "/J+"},
 }};
 
@@ -176,7 +177,7 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     }
   }
   if (mode == nullptr) {
-    return Failure(kBadRequest, "unknown mode '" + request.mode + "': semigraphic, drcs or photo");
+    return Failure(kBadRequest, "unknown mode '" + request.mode + "': semigraphic, drcs, drcs-greys or photo");
   }
   if (!request.fit.empty() && !OneOf(request.fit, kFits)) {
     return Failure(kBadRequest, "unknown fit '" + request.fit + "': fit, fit=0 to fit=7, fill or stretch");

@@ -219,16 +219,27 @@ bool IsModeOption(uint16_t option) {
 }
 
 // Reads an option file line by line while there is no error.
-void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
+void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name, OptionFilePlace place,
                      bool from_program_file, bool names_allowed, Settings& settings,
                      ParseState& state) {
   state.option_file_name = opened_name;
+  state.may_name_program = MayNameProgram(place, from_program_file);
   std::string line;
   while (!state.error && platform::ReadTextLine(file, line)) {
     ProcessItemLine(line, from_program_file, names_allowed, settings, state);
   }
   platform::CloseFile(file);
   state.option_file_name.clear();
+  state.may_name_program = true;
+}
+
+// An item that would name a program to run, in a file that may not: it is
+// left out, and standard error says so.
+void WarnIgnoredProgram(std::string_view keyword, const ParseState& state) {
+  platform::ConsoleWriteError("miralux: " + platform::Cp437ToUtf8(state.option_file_name) + ": /" +
+                              std::string(keyword) +
+                              " ignored: a program to run is taken only from the command line "
+                              "and the program's own option file");
 }
 
 }  // namespace
@@ -258,6 +269,10 @@ void ApplyOption(std::string_view key, OptionKind kind, bool on, std::string_vie
   const bool flag_for_switch = kind == OptionKind::Flag && entry_kind == OptionKind::Switch;
   if (kind != entry_kind && !flag_for_switch) {
     ReportOptionError(kMisusedOption, state);
+    return;
+  }
+  if (kOptionTable[option - 1].names_program && !state.may_name_program) {
+    WarnIgnoredProgram(kOptionTable[option - 1].keyword, state);
     return;
   }
   if (state.action != Action::Convert) {
@@ -380,12 +395,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
     // directory, then in the directory it was started from.
     const std::string own_name = platform::Utf8ToCp437(SplitFileName(start_name).directory) +
                                  platform::ProgramBaseName(start_name);
-    const std::string opened = OpenOptionFile(own_name, true, file);
-    if (!opened.empty()) ApplyOptionFile(file, opened, true, false, settings, state);
+    OptionFilePlace place = OptionFilePlace::None;
+    const std::string opened = OpenOptionFile(own_name, true, file, &place);
+    if (!opened.empty()) ApplyOptionFile(file, opened, place, true, false, settings, state);
     NormaliseNames(settings);
     if (!state.error && !settings.OutputBase.empty()) {
-      const std::string picture_file = OpenOptionFile(settings.OutputBase, false, file);
-      if (!picture_file.empty()) ApplyOptionFile(file, picture_file, false, true, settings, state);
+      const std::string picture_file = OpenOptionFile(settings.OutputBase, false, file, &place);
+      if (!picture_file.empty()) ApplyOptionFile(file, picture_file, place, false, true, settings, state);
     }
   }
 

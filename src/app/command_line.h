@@ -25,6 +25,7 @@ struct ParseState {
   int lst_argument = 0;
   int cz_argument = 0;
   std::string option_file_name;  // the option file being read; empty on the command line
+  bool may_name_program = true;  // its items may name a program to run (see MayNameProgram)
   std::string current_item;      // the item being applied, as written
   bool error = false;            // once set, nothing more is read
 };

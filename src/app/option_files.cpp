@@ -23,6 +23,13 @@ constexpr const char* kListedCount = " option(s)";
 constexpr const char* kNotSavedMark = "    <== Option ignor\x82" "e par /CFG";
 constexpr const char* kPictureMark = "    <== Nom du fichier PCX courant";
 
+// The places whose program file may name a program to run.
+constexpr OptionFilePlace kTrustedPlaces[] = {
+    OptionFilePlace::NameDirectory,
+    OptionFilePlace::ProgramDirectory,
+    OptionFilePlace::AlongPath,
+};
+
 bool IsProgramWide(uint16_t option_number) {
   for (const uint16_t number : kProgramWideOptions) {
     if (number == option_number) return true;
@@ -71,15 +78,38 @@ void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t optio
   entries.push_back(std::move(item));
 }
 
-std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file) {
+bool MayNameProgram(OptionFilePlace place, bool program_file) {
+  if (!program_file) return false;
+  for (const OptionFilePlace trusted : kTrustedPlaces) {
+    if (place == trusted) return true;
+  }
+  return false;
+}
+
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
+                           OptionFilePlace* place) {
+  OptionFilePlace unused = OptionFilePlace::None;
+  OptionFilePlace& found_at = place != nullptr ? *place : unused;
+  found_at = OptionFilePlace::None;
   file = platform::DosFile{};
   const FileNameParts parts = SplitFileName(name);
   const std::string file_name = parts.name + kOptionFileExtension;
 
-  if (TryOpen(file_name, file)) return file_name;
+  if (TryOpen(file_name, file)) {
+    // The program's own file in the current directory is beside the program
+    // when the program itself lives there.
+    const std::string program_directory = platform::ProgramDirectory();
+    const bool beside_program =
+        search_path && !program_directory.empty() && platform::IsSameFile(".", program_directory);
+    found_at = beside_program ? OptionFilePlace::ProgramDirectory : OptionFilePlace::CurrentDirectory;
+    return file_name;
+  }
   if (!parts.directory.empty()) {
     const std::string in_directory = parts.directory + file_name;
-    if (TryOpen(in_directory, file)) return in_directory;
+    if (TryOpen(in_directory, file)) {
+      found_at = OptionFilePlace::NameDirectory;
+      return in_directory;
+    }
   }
   if (search_path) {
     // Next to the program: on Linux the name it was started under often has
@@ -87,10 +117,16 @@ std::string OpenOptionFile(std::string_view name, bool search_path, platform::Do
     const std::string program_directory = platform::ProgramDirectory();
     if (!program_directory.empty()) {
       const std::string beside_program = JoinName(program_directory, file_name);
-      if (TryOpen(beside_program, file)) return beside_program;
+      if (TryOpen(beside_program, file)) {
+        found_at = OptionFilePlace::ProgramDirectory;
+        return beside_program;
+      }
     }
     const std::string found = platform::SearchPath(file_name);
-    if (TryOpen(found, file)) return found;
+    if (TryOpen(found, file)) {
+      found_at = found.front() == '/' ? OptionFilePlace::AlongPath : OptionFilePlace::CurrentDirectory;
+      return found;
+    }
   }
   return {};
 }

@@ -37,12 +37,29 @@ struct RecordedItems {
 void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t option_number,
                 bool from_program_file);
 
+// Where an option file was found.
+enum class OptionFilePlace : uint8_t {
+  None = 0,          // not found
+  CurrentDirectory,  // the current directory (or a PATH entry relative to it)
+  NameDirectory,     // the name's own directory: the output directory for the
+                     // picture's file, where the program was started from for its own
+  ProgramDirectory,  // the directory of the program's executable
+  AlongPath,         // a directory of PATH, named from the root
+};
+
+// True when the items of an option file may name a program to run (options
+// whose names_program is set): only the program's own option file, found
+// where the user keeps the program (beside it or along PATH). A picture's
+// option file, or a file that came with the current directory, may not.
+bool MayNameProgram(OptionFilePlace place, bool program_file);
+
 // Opens the option file of a name for reading: the name part of `name` with
 // ".CFG" (any extension dropped), tried in the current directory, then in the
 // name's own directory and, with `search_path`, next to the program and along
 // PATH. Returns the name it was opened under, empty (and `file` closed) when
-// none was found.
-std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file);
+// none was found; `place` (when given) tells where it was found.
+std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
+                           OptionFilePlace* place = nullptr);
 
 // /CFG: writes the items to save and then the picture's name, one per line
 // ending with CR LF, into the current directory's option file named after

@@ -25,6 +25,8 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
+#include "platform/replacing_file.h"
+#include "platform/run_directory.h"
 
 namespace miralux {
 namespace {
@@ -38,12 +40,15 @@ constexpr int kNothingToDo = 2;
 constexpr const char* kBanner = "MIRALUX  2.4  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
-// from a directory that exists. Nothing is created or changed here.
+// from a directory that exists. Nothing is created or changed here; a device
+// or a FIFO under that name is never opened (it could wait, or answer).
 bool CheckOutputFile(const Settings& settings) {
   if (settings.T != 0) return true;
   platform::DosFile file;
   platform::FileError error = platform::FileError::None;
-  if (platform::OpenFile(settings.OutputBase + settings.EX, file, &error)) {
+  if (!platform::IsReplaceable(settings.OutputBase + settings.EX)) {
+    error = platform::FileError::AccessDenied;
+  } else if (platform::OpenFile(settings.OutputBase + settings.EX, file, &error)) {
     platform::CloseFile(file);
     return true;
   }
@@ -93,9 +98,11 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
   if (settings.mode == ConversionMode::PcxResave || settings.mode == ConversionMode::Photo) {
     // Both write the picture as the DRCS sampling sees it, row after row.
     const RowSource rows = [&] { FillRowLines(reader, sampling, settings); };
+    platform::RunDirectory working;  // the photo's own picture and JPEG
     const bool done = settings.mode == ConversionMode::PcxResave
                           ? ResavePcx(settings, sampling, rows, base_name)
-                          : ConvertPhoto(settings, sampling, rows, link, base_name);
+                          : ConvertPhoto(settings, sampling, rows, link, base_name, working);
+    platform::RemoveRunDirectory(working);
     ClosePcx(reader);
     return done;
   }
@@ -122,6 +129,7 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
 int RunProgram(const std::string& start_name, const std::vector<std::string>& arguments) {
   InitialiseSerialDriver();
   platform::EnableBreakChecking();
+  platform::IgnoreWriteSignals();
   platform::ConsoleWriteLine(kBanner);
   if (arguments.empty()) {
     ShowShortUsage();

@@ -32,6 +32,8 @@ constexpr const char* kOutOfCharacters =
     "\xC4\xC4\xC4 Pas assez de caract\x8Ares DRCS \xC4\xC4\xC4";  // "─── Pas assez de caractères DRCS ───"
 constexpr const char* kTestMark = " \xC4\xC4\xC4 TEST \xC4\xC4\xC4";  // " ─── TEST ───"
 constexpr const char* kSeparateDrcs = "(DRCS \x85 part)";              // "(DRCS à part)"
+constexpr const char* kCannotSave = "Sauvegarde impossible";
+constexpr const char* kCannotSaveDrcs = "Sauvegarde du DRCS impossible";
 
 // US to the first column of row 0.
 constexpr std::string_view kStatusRowStart = "\x1F\x40\x41";
@@ -226,27 +228,35 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
   platform::ConsoleWriteLine(report);
 
   // Each file is written beside the old one and takes its place only when
-  // complete: a failed save leaves the old page (and definitions) as they were.
+  // complete: a failed save leaves the old page as it was. With the
+  // definitions apart, page and definitions are one pair: both take their
+  // places, or neither does.
   bool saved = true;
   platform::ReplacingFile file;
   if (!platform::BeginReplacement(file_name, file)) {
-    platform::ConsoleWriteLine("Sauvegarde impossible");
+    platform::ConsoleWriteLine(kCannotSave);
     FreeStream(prologue);
     return false;
   }
   if (!separate) CopyStream(prologue, file);
   CopyStream(conversion.picture_codes, file);
-  if (!platform::CommitReplacement(file)) {
-    platform::ConsoleWriteLine("Sauvegarde impossible");
-    saved = false;
-  }
-  if (separate) {
-    platform::ReplacingFile drc;
-    if (!platform::BeginReplacement(settings.OutputBase + ".DRC", drc) || !CopyStream(prologue, drc) ||
-        !platform::CommitReplacement(drc)) {
-      platform::AbandonReplacement(drc);
-      platform::ConsoleWriteLine("Sauvegarde du DRCS impossible");
+  if (!separate) {
+    if (!platform::CommitReplacement(file)) {
+      platform::ConsoleWriteLine(kCannotSave);
       saved = false;
+    }
+  } else {
+    platform::ReplacingFile drc;
+    if (!platform::BeginReplacement(settings.OutputBase + ".DRC", drc)) {
+      platform::AbandonReplacement(file);
+      platform::ConsoleWriteLine(kCannotSaveDrcs);
+      saved = false;
+    } else {
+      CopyStream(prologue, drc);
+      if (!platform::CommitReplacementPair(file, drc)) {
+        platform::ConsoleWriteLine(file.error_number != 0 ? kCannotSave : kCannotSaveDrcs);
+        saved = false;
+      }
     }
   }
   FreeStream(prologue);

@@ -1,5 +1,6 @@
 #include "platform/child_program.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -30,8 +31,19 @@ ChildOutcome RunCommandInterpreter(std::string_view command) {
   std::string dash_c = "-c";
   char* argv[] = {interpreter.data(), dash_c.data(), const_cast<char*>(utf8_command.c_str()), nullptr};
 
+  // The program may ignore SIGPIPE and SIGXFSZ; the child gets the usual
+  // behaviour back (an ignored signal would stay ignored across exec).
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, interpreter.c_str(), nullptr, nullptr, argv, environ);
+  const int err = ::posix_spawnp(&pid, interpreter.c_str(), nullptr, &attributes, argv, environ);
+  ::posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     outcome.dos_error = DosErrorNumber(err);
     return outcome;

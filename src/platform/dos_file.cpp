@@ -213,9 +213,13 @@ std::string ResolveDosName(std::string_view dos_name) {
 }
 
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error) {
+  return OpenPathFile(ResolveDosName(dos_name), file, error);
+}
+
+bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error) {
   CheckBreak();
   file = DosFile{};
-  const std::string path = ResolveDosName(dos_name);
+  const std::string path(linux_path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, errno, path);
   struct stat info {};

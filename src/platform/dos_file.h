@@ -39,6 +39,9 @@ constexpr std::size_t kMaxTextLine = 255;
 // Opens an existing file for reading. A directory is refused (AccessDenied).
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 
+// The same for a file named by its Linux path (a working file of the run).
+bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error = nullptr);
+
 // Creates a file for writing, replacing an existing one under its real name.
 bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 

@@ -44,8 +44,10 @@ std::string JoinName(std::string_view directory, std::string_view file_name) {
   return joined;
 }
 
+// An option file is a text file: a device or a FIFO under its name is no
+// option file (it could answer forever, or never).
 bool TryOpen(const std::string& name, platform::DosFile& file) {
-  return !name.empty() && platform::OpenFile(name, file);
+  return !name.empty() && platform::IsRegularFile(name) && platform::OpenFile(name, file);
 }
 
 bool WriteLine(platform::ReplacingFile& file, std::string_view text) {

@@ -75,6 +75,10 @@ bool RenameFile(std::string_view from, std::string_view to, FileError* error = n
 // same file, whatever names or links they are reached by.
 bool IsSameFile(std::string_view first, std::string_view second);
 
+// True when the DOS name stands for an existing regular file (links
+// followed): not a directory, a device, a FIFO or a socket.
+bool IsRegularFile(std::string_view dos_name);
+
 // Reads one text line of at most kMaxTextLine characters (a longer line is
 // cut, the rest of it skipped). Lines end at LF, CR LF or a lone CR; a Ctrl-Z
 // byte ends the file. Returns false at the end of the file.

@@ -48,15 +48,26 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Everything libpng needs, set up before the long jump target so that no
 // object with a destructor lives across it.
 struct PngJob {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;   // where the file goes; nullptr: into `memory`
+  std::string* memory = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<png_bytep> row_pointers;
 };
 
+void AppendToMemory(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushMemory(png_structp) {}
+
 bool Encode(PngJob& job, int width, int height, int colour_type) {
   if (setjmp(png_jmpbuf(job.png))) return false;
-  png_init_io(job.png, job.file);
+  if (job.file != nullptr) {
+    png_init_io(job.png, job.file);
+  } else {
+    png_set_write_fn(job.png, job.memory, AppendToMemory, FlushMemory);
+  }
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(job.png, job.info);
@@ -67,31 +78,45 @@ bool Encode(PngJob& job, int width, int height, int colour_type) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
-              std::string& error) {
-  if (request.scale < 1 || request.scale > kLargestScale) {
-    error = "the scale must be 1 to " + std::to_string(kLargestScale);
-    return false;
-  }
-  std::vector<std::vector<png_byte>> rows = PictureRows(image, request);
-  PngJob job;
+namespace {
+
+// Encodes into the job's file or memory; false with the reason in `error`.
+bool EncodeJob(PngJob& job, const PngRequest& request, std::vector<std::vector<png_byte>>& rows,
+               std::string& error) {
   for (auto& row : rows) job.row_pointers.push_back(row.data());
-  job.file = std::fopen(path.c_str(), "wb");
-  if (job.file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string png_error;
-  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, OnPngError, OnPngWarning);
+  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (job.png != nullptr) job.info = png_create_info_struct(job.png);
   bool done = false;
   if (job.info != nullptr) {
     done = Encode(job, kScreenWidth * request.scale, kScreenHeight * request.scale,
                   request.in_colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY);
   } else {
-    png_error = "out of memory";
+    error = "out of memory";
   }
   png_destroy_write_struct(&job.png, &job.info);
+  return done;
+}
+
+bool ScaleAllowed(const PngRequest& request, std::string& error) {
+  if (request.scale >= 1 && request.scale <= kLargestScale) return true;
+  error = "the scale must be 1 to " + std::to_string(kLargestScale);
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
+              std::string& error) {
+  if (!ScaleAllowed(request, error)) return false;
+  std::vector<std::vector<png_byte>> rows = PictureRows(image, request);
+  PngJob job;
+  job.file = std::fopen(path.c_str(), "wb");
+  if (job.file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::string png_error;
+  bool done = EncodeJob(job, request, rows, png_error);
   if (std::fclose(job.file) != 0 && done) {
     png_error = std::strerror(errno);
     done = false;
@@ -101,6 +126,18 @@ bool WritePng(const std::string& path, const ScreenImage& image, const PngReques
     error = png_error.empty() ? "cannot write the picture" : png_error;
   }
   return done;
+}
+
+bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string& png, std::string& error) {
+  if (!ScaleAllowed(request, error)) return false;
+  std::vector<std::vector<png_byte>> rows = PictureRows(image, request);
+  png.clear();
+  PngJob job;
+  job.memory = &png;
+  std::string png_error;
+  if (EncodeJob(job, request, rows, png_error)) return true;
+  error = png_error.empty() ? "cannot encode the picture" : png_error;
+  return false;
 }
 
 }  // namespace miralux::viewer

@@ -20,4 +20,9 @@ struct PngRequest {
 bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
               std::string& error);
 
+// The same PNG file into memory, for a caller that writes it itself (through
+// a replacing file, or to a pipe). On a failure returns false with the
+// reason in `error`.
+bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string& png, std::string& error);
+
 }  // namespace miralux::viewer

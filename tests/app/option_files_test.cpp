@@ -266,8 +266,10 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
   platform::DosFile file;
 
   // Along PATH: the first directory that holds it.
-  EXPECT_EQ(OpenOptionFile(base, true, file), scratch_.File("bin1") + "/" + file_name);
+  OptionFilePlace place = OptionFilePlace::None;
+  EXPECT_EQ(OpenOptionFile(base, true, file, &place), scratch_.File("bin1") + "/" + file_name);
   EXPECT_EQ(FirstLineOf(file), "/C=1 along PATH 1");
+  EXPECT_EQ(place, OptionFilePlace::AlongPath);
   // Without the search, PATH is not looked at.
   EXPECT_EQ(OpenOptionFile(base, false, file), "");
   EXPECT_EQ(FirstLineOf(file), "<closed>");
@@ -275,21 +277,43 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
   {
     // Next to the program comes before PATH.
     const FileBesideProgram beside(lower + ".cfg", "/SV=OUT beside the program\r\n");
-    EXPECT_EQ(OpenOptionFile(base, true, file), platform::ProgramDirectory() + "/" + file_name);
+    EXPECT_EQ(OpenOptionFile(base, true, file, &place), platform::ProgramDirectory() + "/" + file_name);
+    EXPECT_EQ(place, OptionFilePlace::ProgramDirectory);
     EXPECT_EQ(FirstLineOf(file), "/SV=OUT beside the program");
     EXPECT_EQ(OpenOptionFile(base, false, file), "");
     EXPECT_EQ(FirstLineOf(file), "<closed>");
 
     // The current directory comes first of all.
     scratch_.Write(file_name, "/T+ here\r\n");
-    EXPECT_EQ(OpenOptionFile(base, true, file), file_name);
+    EXPECT_EQ(OpenOptionFile(base, true, file, &place), file_name);
     EXPECT_EQ(FirstLineOf(file), "/T+ here");
+    EXPECT_EQ(place, OptionFilePlace::CurrentDirectory);
   }
   fs::remove(file_name);
   fs::remove_all("bin1");
   fs::remove_all("bin2");
-  EXPECT_EQ(OpenOptionFile(base, true, file), "");
+  EXPECT_EQ(OpenOptionFile(base, true, file, &place), "");
   EXPECT_EQ(FirstLineOf(file), "<closed>");
+  EXPECT_EQ(place, OptionFilePlace::None);
+}
+
+TEST(MayNameProgram, OnlyTheProgramsOwnFileWhereTheProgramIs) {
+  struct Case {
+    OptionFilePlace place;
+    bool program_file;
+    bool may;
+  };
+  const Case cases[] = {
+      {OptionFilePlace::NameDirectory, true, true},  // the directory it was started from
+      {OptionFilePlace::ProgramDirectory, true, true},
+      {OptionFilePlace::AlongPath, true, true},
+      {OptionFilePlace::CurrentDirectory, true, false},  // a folder the user is in
+      {OptionFilePlace::NameDirectory, false, false},    // the picture's, in the output directory
+      {OptionFilePlace::CurrentDirectory, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayNameProgram(c.place, c.program_file), c.may) << int(c.place) << " " << c.program_file;
+  }
 }
 
 }  // namespace

@@ -201,6 +201,18 @@ TEST_F(PhotoProgram, ACommandLineNamingAnotherConverterRunsThatName) {
   EXPECT_FALSE(dir_.Exists("COFFEE.VDT"));
 }
 
+TEST_F(PhotoProgram, ArgumentsWhoseFileNamesDoNotFitRunNothing) {
+  // 241 characters and the picture's full name go beyond the 255 the
+  // argument text holds: the name would be cut, so nothing runs.
+  testing::RunOptions run = Run(1);
+  run.expect_err = "miralux: /JPA: the converter's file names do not fit in its 255 characters\n";
+  const std::string jpa = "/JPA='" + std::string(240, 'a') + " ~S'";
+  const auto result = RunMiralux({"coffee.pcx", "/J+", "/JEX=touch", jpa}, run);
+  EXPECT_TRUE(result.out.ends_with(" Ko)\n")) << result.out;  // the re-save's line, then nothing
+  EXPECT_FALSE(dir_.Exists("COFFEE.VDT"));
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.path()));
+}
+
 TEST_F(PhotoProgram, OptionFilesThatCameWithThePictureNameNoProgram) {
   // A downloaded folder: the picture's option file, and an option file of
   // the program's name in the current directory, both try to run a command

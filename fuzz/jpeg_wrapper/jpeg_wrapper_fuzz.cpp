@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.OutputBase = "FUZZ";
     ClampPhotoWindow(settings);
     MinitelLink link;
-    WrapPhoto(settings, link, "FUZZ");
+    WrapPhoto(settings, link, "FUZZ", "FUZZ.JPG");
   }
   return 0;
 }

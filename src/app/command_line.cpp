@@ -228,6 +228,7 @@ void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
                      Settings& settings, ParseState& state) {
   state.option_file_name = opened_name;
   state.option_file_location = location;
+  state.may_name_program = MayNameProgram(location, from_program_file);
   state.options_ended = false;  // a "--" holds to the end of its own file
   std::string line;
   while (!state.error && platform::ReadTextLine(file, line)) {
@@ -236,7 +237,17 @@ void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
   platform::CloseFile(file);
   state.option_file_name.clear();
   state.option_file_location = OptionFileLocation::None;
+  state.may_name_program = true;
   state.options_ended = false;
+}
+
+// An item that would name a program to run, in a file that may not: it is
+// left out, and standard error says so.
+void WarnIgnoredProgram(std::string_view keyword, const ParseState& state) {
+  platform::ConsoleWriteError("miralux: " + platform::Cp437ToUtf8(state.option_file_name) + ": /" +
+                              std::string(keyword) +
+                              " ignored: a program to run is taken only from the command line "
+                              "and the program's own option file");
 }
 
 }  // namespace
@@ -266,6 +277,10 @@ void ApplyOption(std::string_view key, OptionKind kind, bool on, std::string_vie
   const bool flag_for_switch = kind == OptionKind::Flag && entry_kind == OptionKind::Switch;
   if (kind != entry_kind && !flag_for_switch) {
     ReportOptionError(kMisusedOption, state);
+    return;
+  }
+  if (kOptionTable[option - 1].names_program && !state.may_name_program) {
+    WarnIgnoredProgram(kOptionTable[option - 1].keyword, state);
     return;
   }
   if (state.action != Action::Convert) {

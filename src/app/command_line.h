@@ -27,6 +27,7 @@ struct ParseState {
   int cz_argument = 0;
   std::string option_file_name;  // the option file being read; empty on the command line
   OptionFileLocation option_file_location = OptionFileLocation::None;  // where it was found
+  bool may_name_program = true;  // its items may name a program to run (see MayNameProgram)
   std::string current_item;      // the item being applied, as written
   bool options_ended = false;    // "--" was met in the source being read: names only
   bool error = false;            // once set, nothing more is read

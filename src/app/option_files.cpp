@@ -26,6 +26,15 @@ constexpr const char* kListedCount = " option(s)";
 constexpr const char* kNotSavedMark = "    <== Option ignor\x82" "e par /CFG";
 constexpr const char* kPictureMark = "    <== Nom du fichier PCX courant";
 
+// The places whose program file may name a program to run.
+constexpr OptionFileLocation kTrustedPlaces[] = {
+    OptionFileLocation::NameDirectory,
+    OptionFileLocation::ProgramDirectory,
+    OptionFileLocation::SearchPath,
+    OptionFileLocation::UserConfiguration,
+    OptionFileLocation::SystemConfiguration,
+};
+
 bool IsProgramWide(uint16_t option_number) {
   for (const uint16_t number : kProgramWideOptions) {
     if (number == option_number) return true;
@@ -40,8 +49,10 @@ std::string JoinName(std::string_view directory, std::string_view file_name) {
   return joined;
 }
 
+// An option file is a text file: a device or a FIFO under its name is no
+// option file (it could answer forever, or never).
 bool TryOpen(const std::string& name, platform::DosFile& file) {
-  return !name.empty() && platform::OpenFile(name, file);
+  return !name.empty() && platform::IsRegularFile(name) && platform::OpenFile(name, file);
 }
 
 bool WriteLine(platform::ReplacingFile& file, std::string_view text) {
@@ -82,6 +93,14 @@ std::string UserConfigurationDirectory() {
   return JoinName(JoinName(home, ".config"), kConfigurationSubdirectory);
 }
 
+bool MayNameProgram(OptionFileLocation location, bool program_file) {
+  if (!program_file) return false;
+  for (const OptionFileLocation trusted : kTrustedPlaces) {
+    if (location == trusted) return true;
+  }
+  return false;
+}
+
 std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
                            OptionFileLocation* location) {
   file = platform::DosFile{};
@@ -93,7 +112,15 @@ std::string OpenOptionFile(std::string_view name, bool search_path, platform::Do
   };
   if (location != nullptr) *location = OptionFileLocation::None;
 
-  if (TryOpen(file_name, file)) return found_in(OptionFileLocation::CurrentDirectory, file_name);
+  if (TryOpen(file_name, file)) {
+    // The program's own file in the current directory is beside the program
+    // when the program itself lives there.
+    const std::string program_directory = platform::ProgramDirectory();
+    const bool beside_program =
+        search_path && !program_directory.empty() && platform::IsSameFile(".", program_directory);
+    return found_in(beside_program ? OptionFileLocation::ProgramDirectory : OptionFileLocation::CurrentDirectory,
+                    file_name);
+  }
   if (!parts.directory.empty()) {
     const std::string in_directory = parts.directory + file_name;
     if (TryOpen(in_directory, file)) return found_in(OptionFileLocation::NameDirectory, in_directory);
@@ -107,7 +134,10 @@ std::string OpenOptionFile(std::string_view name, bool search_path, platform::Do
       if (TryOpen(beside_program, file)) return found_in(OptionFileLocation::ProgramDirectory, beside_program);
     }
     const std::string found = platform::SearchPath(file_name);
-    if (TryOpen(found, file)) return found_in(OptionFileLocation::SearchPath, found);
+    if (TryOpen(found, file)) {
+      return found_in(found.front() == '/' ? OptionFileLocation::SearchPath : OptionFileLocation::CurrentDirectory,
+                      found);
+    }
     // The homes of an installed program's settings: the user's, then the system's.
     const std::string user_directory = UserConfigurationDirectory();
     if (!user_directory.empty()) {

@@ -40,13 +40,21 @@ void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t optio
 // Where an option file was found, in the order the places are tried.
 enum class OptionFileLocation : uint8_t {
   None = 0,                 // not found
-  CurrentDirectory = 1,
-  NameDirectory = 2,        // the directory part of the name looked for
-  ProgramDirectory = 3,     // next to the running program
-  SearchPath = 4,           // a directory of PATH
+  CurrentDirectory = 1,     // the current directory (or a PATH entry relative to it)
+  NameDirectory = 2,        // the name's own directory: the output directory for the
+                            // picture's file, where the program was started from for its own
+  ProgramDirectory = 3,     // the directory of the program's executable
+  SearchPath = 4,           // a directory of PATH, named from the root
   UserConfiguration = 5,    // $XDG_CONFIG_HOME/miralux/, by default ~/.config/miralux/
   SystemConfiguration = 6,  // /etc/miralux/
 };
+
+// True when the items of an option file may name a program to run (options
+// whose names_program is set): only the program's own option file, found
+// where the user keeps the program (beside it, along PATH) or its settings
+// (the user's and the system's configuration directories). A picture's
+// option file, or a file that came with the current directory, may not.
+bool MayNameProgram(OptionFileLocation location, bool program_file);
 
 // Opens the option file of a name for reading: the name part of `name` with
 // ".CFG" (any extension dropped), tried in the current directory, then in the

@@ -29,11 +29,15 @@ enum OptionNumber : uint16_t {
 struct OptionEntry {
   std::string_view keyword;  // upper case, 1 to 3 characters
   OptionKind kind;
+  // The option names a program to run, or what it is run with: it is taken
+  // only from the command line and from option files of trusted places.
+  bool names_program = false;
 };
 
 constexpr OptionKind kF = OptionKind::Flag;
 constexpr OptionKind kS = OptionKind::Switch;
 constexpr OptionKind kV = OptionKind::Value;
+constexpr bool kRuns = true;  // names_program
 
 // Searched in this order; entry i has option number i + 1.
 constexpr std::array<OptionEntry, 70> kOptionTable = {{
@@ -47,7 +51,7 @@ constexpr std::array<OptionEntry, 70> kOptionTable = {{
     {"PCX", kS}, {"GT", kV},  {"GTP", kV}, {"GC", kS},  {"GCP", kS},  {"SIL", kS},
     {"OPV", kS}, {"M0", kV},  {"VD", kS},  {"ENV", kS}, {"OPP", kS},  {"OPR", kS},
     {"RL", kV},  {"7B", kF},  {"8B", kF},  {"XB", kF},  {"PAR", kV},  {"J", kS},
-    {"JJ", kS},  {"JV", kS},  {"JQ", kV},  {"JEX", kV}, {"JPA", kV},  {"PZ", kS},
+    {"JJ", kS},  {"JV", kS},  {"JQ", kV},  {"JEX", kV, kRuns}, {"JPA", kV, kRuns},  {"PZ", kS},
     {"JM", kS},  {"JFF", kS}, {"JCP", kV},
     {"DG", kS},
 }};

@@ -30,6 +30,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
+#include "platform/replacing_file.h"
 #include "platform/run_directory.h"
 #include "platform/system_reason.h"
 
@@ -46,17 +47,22 @@ constexpr const char* kVersion = "2.4";
 const std::string kBanner = std::string("MIRALUX  ") + kVersion + "  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
-// from a directory that exists. Nothing is created or changed here.
+// from a directory that exists. Nothing is created or changed here; a device
+// or a FIFO under that name is never opened (it could wait, or answer).
 bool CheckOutputFile(const Settings& settings) {
   if (settings.T != 0) return true;
   platform::DosFile file;
   platform::FileError error = platform::FileError::None;
-  if (platform::OpenFile(settings.OutputBase + settings.EX, file, &error)) {
+  int reason = platform::kNotRegularFile;
+  if (!platform::IsReplaceable(settings.OutputBase + settings.EX)) {
+    error = platform::FileError::AccessDenied;
+  } else if (platform::OpenFile(settings.OutputBase + settings.EX, file, &error)) {
     platform::CloseFile(file);
     return true;
+  } else {
+    reason = errno;
   }
   if (error == platform::FileError::NotFound) return true;
-  const int reason = errno;
   platform::ConsoleWriteLine("Fichier de sauvegarde invalide");
   // Which directory is missing, or what the system says of the file.
   const std::string path = platform::ResolveDosName(settings.OutputBase + settings.EX);
@@ -138,9 +144,10 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
   if (settings.mode == ConversionMode::PcxResave || settings.mode == ConversionMode::Photo) {
     // Both write the picture as the DRCS sampling sees it, row after row.
     const RowSource rows = [&] { FillRowLines(reader, sampling, settings); };
+    // The photo's own picture and JPEG go into the run's directory.
     const bool done = settings.mode == ConversionMode::PcxResave
                           ? ResavePcx(settings, sampling, rows, base_name)
-                          : ConvertPhoto(settings, sampling, rows, link, base_name);
+                          : ConvertPhoto(settings, sampling, rows, link, base_name, run_directory);
     ClosePcx(reader);
     return done;
   }
@@ -167,6 +174,7 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
 int RunProgram(const std::string& start_name, const std::vector<std::string>& arguments) {
   InitialiseSerialDriver();
   platform::EnableBreakChecking();
+  platform::IgnoreWriteSignals();
   platform::ConsoleWriteLine(kBanner);
   if (arguments.empty()) {
     ShowShortUsage();

@@ -35,6 +35,8 @@ constexpr const char* kOutOfCharacters =
     "\xC4\xC4\xC4 Pas assez de caract\x8Ares DRCS \xC4\xC4\xC4";  // "─── Pas assez de caractères DRCS ───"
 constexpr const char* kTestMark = " \xC4\xC4\xC4 TEST \xC4\xC4\xC4";  // " ─── TEST ───"
 constexpr const char* kSeparateDrcs = "(DRCS \x85 part)";              // "(DRCS à part)"
+constexpr const char* kCannotSave = "Sauvegarde impossible";
+constexpr const char* kCannotSaveDrcs = "Sauvegarde du DRCS impossible";
 
 // US to the first column of row 0.
 constexpr std::string_view kStatusRowStart = "\x1F\x40\x41";
@@ -240,35 +242,42 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
   platform::ConsoleWriteLine(report);
 
   // Each file is written beside the old one and takes its place only when
-  // complete: a failed save leaves the old page (and definitions) as they were.
+  // complete: a failed save leaves the old page as it was. With the
+  // definitions apart, page and definitions are one pair: both take their
+  // places, or neither does.
   bool saved = true;
   platform::ReplacingFile file;
-  errno = 0;
   if (!platform::BeginReplacement(file_name, file)) {
-    const int reason = errno;
-    platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteFileReason(file_name, reason);
+    platform::ConsoleWriteLine(kCannotSave);
+    platform::WriteFileReason(file_name, file.error_number);
     FreeStream(prologue);
     return false;
   }
   if (!separate) CopyStream(prologue, file);
   CopyStream(conversion.picture_codes, file);
-  if (!platform::CommitReplacement(file)) {
-    const int reason = errno;  // of the write, or of the step of the commit that failed
-    platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteFileReason(file_name, reason);
-    saved = false;
-  }
-  if (separate) {
-    platform::ReplacingFile drc;
-    errno = 0;
-    if (!platform::BeginReplacement(settings.OutputBase + ".DRC", drc) || !CopyStream(prologue, drc) ||
-        !platform::CommitReplacement(drc)) {
-      const int reason = errno;
-      platform::AbandonReplacement(drc);
-      platform::ConsoleWriteLine("Sauvegarde du DRCS impossible");
-      platform::WriteFileReason(settings.OutputBase + ".DRC", reason);
+  if (!separate) {
+    if (!platform::CommitReplacement(file)) {
+      platform::ConsoleWriteLine(kCannotSave);
+      platform::WriteFileReason(file_name, file.error_number);
       saved = false;
+    }
+  } else {
+    const std::string drc_name = settings.OutputBase + ".DRC";
+    platform::ReplacingFile drc;
+    if (!platform::BeginReplacement(drc_name, drc)) {
+      platform::AbandonReplacement(file);
+      platform::ConsoleWriteLine(kCannotSaveDrcs);
+      platform::WriteFileReason(drc_name, drc.error_number);
+      saved = false;
+    } else {
+      CopyStream(prologue, drc);
+      if (!platform::CommitReplacementPair(file, drc)) {
+        const bool page_failed = file.error_number != 0;
+        platform::ConsoleWriteLine(page_failed ? kCannotSave : kCannotSaveDrcs);
+        platform::WriteFileReason(page_failed ? std::string(file_name) : drc_name,
+                                  page_failed ? file.error_number : drc.error_number);
+        saved = false;
+      }
     }
   }
   FreeStream(prologue);

@@ -1,10 +1,12 @@
 #include "external/converter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/child_program.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_file.h"
 
 namespace miralux {
 namespace {
@@ -17,12 +19,11 @@ bool SafeInShell(char c) {
          std::string_view("._-+/,=:@%").find(c) != std::string_view::npos;
 }
 
-// The name a working file goes by on the file system: the existing file's own
-// name when one matches (it keeps its name when it is replaced), else the
-// name as the program gives it.
-std::string FileSystemName(const std::string& dos_name) {
-  return platform::Utf8ToCp437(platform::ResolveDosName(dos_name));
-}
+// A file name placed in the expanded text, before it is quoted.
+struct NamePlace {
+  std::size_t start = 0;
+  std::string name;  // code page 437, as the command line is written
+};
 
 // The status with which the shell ends when it cannot find or run a command.
 constexpr int kShellCommandNotFound = 127;
@@ -46,33 +47,51 @@ std::string ShellWord(std::string_view name) {
   return word + kQuote;
 }
 
-std::string ExpandConverterArguments(std::string_view jpa, int16_t quality, std::string_view base_name) {
-  std::string text;
+bool ExpandConverterArguments(std::string_view jpa, int16_t quality, const PhotoFiles& files, std::string& text) {
+  // First the text as the template gives it, the file names unquoted.
+  std::string plain;
+  std::vector<NamePlace> names;
   for (std::size_t i = 0; i < jpa.size(); ++i) {
     if (jpa[i] != kSubstitution) {
-      text += jpa[i];
+      plain += jpa[i];
       continue;
     }
     if (++i == jpa.size()) break;  // a "~" at the end stands for nothing
-    switch (Upper(jpa[i])) {
-      case 'Q': text += std::to_string(quality); break;
-      case 'S': text += ShellWord(FileSystemName(PhotoPictureName(base_name))); break;
-      case 'D': text += ShellWord(FileSystemName(PhotoJpegName(base_name))); break;
-      default: break;  // both characters vanish
-    }
+    const char letter = Upper(jpa[i]);
+    if (letter == 'Q') {
+      plain += std::to_string(quality);
+    } else if (letter == 'S' || letter == 'D') {
+      NamePlace place{plain.size(), platform::Utf8ToCp437(letter == 'S' ? files.picture : files.jpeg)};
+      plain += place.name;
+      names.push_back(std::move(place));
+    }  // any other letter: both characters vanish
   }
-  if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);
-  return text;
+  // The cut, then the quoting of the names that are whole before it.
+  const std::size_t kept = std::min(plain.size(), kMaxTextLength);
+  text.clear();
+  std::size_t at = 0;
+  for (const NamePlace& place : names) {
+    if (place.start + place.name.size() > kept) return false;
+    text += plain.substr(at, place.start - at);
+    text += ShellWord(place.name);
+    at = place.start + place.name.size();
+  }
+  text += plain.substr(at, kept - at);
+  return true;
 }
 
-bool RunConverter(const Settings& settings, std::string_view base_name) {
-  const std::string arguments = ExpandConverterArguments(settings.JPA, settings.JQ, base_name);
+bool RunConverter(const Settings& settings, const PhotoFiles& files) {
+  std::string arguments;
+  const bool fits = ExpandConverterArguments(settings.JPA, settings.JQ, files, arguments);
   if (settings.JEX.empty()) {
     platform::ConsoleWriteLine("Rien \x85 \x82x\x82" "cuter !");  // "Rien à éxécuter !"
     return false;
   }
+  if (!fits) {
+    platform::ConsoleWriteError("miralux: /JPA: the converter's file names do not fit in its 255 characters");
+    return false;
+  }
   platform::ConsoleWriteLine(settings.JEX + " " + arguments);
-  platform::DeleteFile(PhotoJpegName(base_name));  // a missing file is fine
   const platform::ChildOutcome outcome = platform::RunCommandInterpreter(settings.JEX + " " + arguments);
   if (!outcome.started) {
     platform::ConsoleWriteLine(platform::StartFailureMessage(outcome.dos_error));

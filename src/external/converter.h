@@ -3,12 +3,14 @@
 //
 // Template substitutions ("~" and one character, either case):
 //   ~Q  the quality JQ in decimal
-//   ~S  the re-saved picture, program name + ".PCX"
-//   ~D  the JPEG file to write, program name + ".JPG"
+//   ~S  the re-saved picture
+//   ~D  the JPEG file to write
 //   ~x  any other character: nothing (the "~" and the character vanish)
-// File names go in as the command interpreter must read them: as the
-// existing file is really called, and quoted for the shell when they hold
-// anything but letters, digits and . _ - + / , = : @ %.
+// The argument text is cut to 255 characters with the file names as they
+// are; only then are the names quoted for the shell (when they hold anything
+// but letters, digits and . _ - + / , = : @ %), so a cut never falls inside
+// a quoted word. A text whose cut would take part or all of a file name is
+// refused.
 #pragma once
 
 #include <string>
@@ -23,15 +25,16 @@ namespace miralux {
 // otherwise in single quotes (a quote inside written '\'').
 std::string ShellWord(std::string_view name);
 
-// The argument text of the converter, at most 255 characters.
-std::string ExpandConverterArguments(std::string_view jpa, int16_t quality, std::string_view base_name);
+// The argument text of the converter into `text`, for the files of `files`
+// (Linux paths). False when a file name does not fit in the 255 characters.
+bool ExpandConverterArguments(std::string_view jpa, int16_t quality, const PhotoFiles& files, std::string& text);
 
 // Runs JEX with the expanded JPA through the command interpreter, printing
-// the command line first. Fails, with its message, when JEX is empty or the
-// interpreter cannot be started, or when the interpreter could not start
-// the converter (its status 127: reported as a program not found); another
-// non-zero exit code is shown ("Ok. (n)") and does not fail. Any JPEG file left from an earlier run is removed
-// first, so that a converter that writes nothing leaves nothing to wrap.
-bool RunConverter(const Settings& settings, std::string_view base_name);
+// the command line first. Fails, with its message, when JEX is empty, the
+// file names do not fit in the argument text or the interpreter cannot be
+// started, or when the interpreter could not start the converter (its status
+// 127: reported as a program not found); another non-zero exit code is shown
+// ("Ok. (n)") and does not fail.
+bool RunConverter(const Settings& settings, const PhotoFiles& files);
 
 }  // namespace miralux

@@ -19,14 +19,10 @@ constexpr int64_t kKilobyte = 1024;
 
 // The picture would be overwritten by its own re-save: say so and refuse.
 bool PictureIsWorkingFile(const Settings& settings, const std::string& final_name) {
-  for (const std::string& name : {final_name, std::string(kResaveTemporaryName)}) {
-    if (platform::IsSameFile(settings.PcxName, name)) {
-      // "Impossible de sauver sur l'image elle-même! (name)"
-      platform::ConsoleWriteLine("Impossible de sauver sur l'image elle-m\x88me! (" + name + ")");
-      return true;
-    }
-  }
-  return false;
+  if (!platform::IsSameFile(settings.PcxName, final_name)) return false;
+  // "Impossible de sauver sur l'image elle-même! (name)"
+  platform::ConsoleWriteLine("Impossible de sauver sur l'image elle-m\x88me! (" + final_name + ")");
+  return true;
 }
 
 // "r/h  (d/H)  ": the window row, and the picture line reached.
@@ -37,12 +33,16 @@ std::string ProgressText(int row, int height, const Sampling& sampling) {
 
 }  // namespace
 
-bool ResavePcx(const Settings& settings, Sampling& sampling, const RowSource& rows, std::string_view base_name) {
+bool ResavePcx(const Settings& settings, Sampling& sampling, const RowSource& rows, std::string_view base_name,
+               std::string_view private_path) {
   const std::string final_name = PhotoPictureName(base_name);
-  if (PictureIsWorkingFile(settings, final_name)) return false;
+  // A private file is new in a directory of its own: it cannot be the picture.
+  if (private_path.empty() && PictureIsWorkingFile(settings, final_name)) return false;
 
   PcxWriter writer;
-  if (!CreatePcxWriter(writer, kResaveTemporaryName)) {
+  const bool begun = private_path.empty() ? CreatePcxWriter(writer, final_name)
+                                          : CreatePcxWriterAtPath(writer, private_path);
+  if (!begun) {
     platform::ConsoleWriteLine("Impossible de cr\x82" "er un fichier temporaire!");
     return false;
   }
@@ -65,16 +65,12 @@ bool ResavePcx(const Settings& settings, Sampling& sampling, const RowSource& ro
   platform::ClearConsoleLine();
 
   const auto lines = static_cast<uint16_t>(height * lines_per_row);
+  // One rename replaces the old file: it stays whole until the new one takes
+  // its name, and a broken picture is removed rather than kept.
   if (!FinishPcxWriter(writer, sampling.target_width, lines, GreyPalette64())) {
-    const int reason = errno;
     platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteFileReason(kResaveTemporaryName, reason);
-    platform::DeleteFile(kResaveTemporaryName);  // a broken picture is of no use
-    return false;
-  }
-  // One rename replaces the old file: it stays whole until the new one takes its name.
-  if (!platform::RenameFile(kResaveTemporaryName, final_name)) {
-    platform::ConsoleWriteLine("Impossible de sauver! (voir MIRALUX.TMP)");
+    platform::WriteSystemReason(private_path.empty() ? platform::ResolveDosName(final_name) : private_path,
+                                writer.replacement.error_number);
     return false;
   }
   platform::ConsoleWriteLine("Fichier PCX cr\x82\x82: " + final_name + "  (" +

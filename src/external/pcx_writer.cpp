@@ -1,5 +1,7 @@
 #include "external/pcx_writer.h"
 
+#include <cerrno>
+
 namespace miralux {
 namespace {
 
@@ -34,6 +36,7 @@ bool FlushPcxOutput(PcxOutputBuffer& output) {
       output.memory->append(reinterpret_cast<const char*>(output.bytes.data()), output.fill);
     } else if (output.file == nullptr || !platform::WriteFile(*output.file, output.bytes.data(), output.fill)) {
       output.write_failed = true;
+      output.error_number = errno;
     }
   }
   output.fill = 0;
@@ -80,14 +83,32 @@ std::array<uint8_t, kPcxHeaderSize> PcxHeaderBytes(uint16_t width, uint16_t line
   return header;
 }
 
-bool CreatePcxWriter(PcxWriter& writer, std::string_view dos_name, platform::FileError* error) {
+namespace {
+
+// Starts a writer on the replacing file that `begin` began.
+template <typename Begin>
+bool StartPcxWriter(PcxWriter& writer, const Begin& begin) {
   writer.output = PcxOutputBuffer{};
   writer.run = PcxRunEncoder{};
   writer.size = 0;
-  if (!platform::CreateFile(dos_name, writer.file, error)) return false;
-  writer.output.file = &writer.file;
+  if (!begin(writer.replacement)) return false;
+  writer.output.file = &writer.replacement.file;
   for (int i = 0; i < kPcxHeaderSize; ++i) PutPcxByte(writer.output, 0);  // room for the header
   return true;
+}
+
+}  // namespace
+
+bool CreatePcxWriter(PcxWriter& writer, std::string_view dos_name, platform::FileError* error) {
+  return StartPcxWriter(writer, [&](platform::ReplacingFile& file) {
+    return platform::BeginReplacement(dos_name, file, error);
+  });
+}
+
+bool CreatePcxWriterAtPath(PcxWriter& writer, std::string_view linux_path, platform::FileError* error) {
+  return StartPcxWriter(writer, [&](platform::ReplacingFile& file) {
+    return platform::BeginPathReplacement(linux_path, file, error);
+  });
 }
 
 void WritePcxLine(PcxWriter& writer, const uint8_t* pixels, std::size_t count) {
@@ -117,18 +138,28 @@ bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const Pc
 
   const std::array<uint8_t, 1 + kPcxPalette256Size> tail = PaletteTail(palette);
   const std::array<uint8_t, kPcxHeaderSize> header = PcxHeaderBytes(width, lines);
+  const bool replacing = writer.output.file == &writer.replacement.file;
+  platform::DosFile& file = replacing ? writer.replacement.file : writer.file;
+  int error_number = writer.output.error_number;
   if (written) {
-    const int64_t end = platform::FileSize(writer.file);
-    written = end >= 0 && platform::SeekFile(writer.file, end) &&
-              platform::WriteFile(writer.file, tail.data(), tail.size()) &&
-              platform::SeekFile(writer.file, 0) &&
-              platform::WriteFile(writer.file, header.data(), header.size());
+    const int64_t end = platform::FileSize(file);
+    written = end >= 0 && platform::SeekFile(file, end) && platform::WriteFile(file, tail.data(), tail.size()) &&
+              platform::SeekFile(file, 0) && platform::WriteFile(file, header.data(), header.size());
+    writer.size = written ? platform::FileSize(file) : 0;
+    if (writer.size < 0) written = false;
+    if (!written) error_number = errno;
   }
-  writer.size = written ? platform::FileSize(writer.file) : 0;
-  if (writer.size < 0) written = false;
-  platform::CloseFile(writer.file);
   writer.output.file = nullptr;
-  return written;
+  if (!replacing) {
+    platform::CloseFile(writer.file);
+    return written;
+  }
+  if (!written) {
+    platform::AbandonReplacement(writer.replacement);
+    writer.replacement.error_number = error_number != 0 ? error_number : EIO;
+    return false;
+  }
+  return platform::CommitReplacement(writer.replacement);
 }
 
 bool SavePcxPicture(std::string_view dos_name, uint16_t width, uint16_t lines,

@@ -5,11 +5,14 @@
 // the same way.
 //
 // A file is written in three moves:
-//   CreatePcxWriter    creates the file and reserves the 128 header bytes;
+//   CreatePcxWriter    begins the file and reserves the 128 header bytes;
 //   WritePcxLine       encodes one pixel line (runs never cross a line);
-//   FinishPcxWriter    writes the palette and the header and closes the file.
-// A write error is remembered: later bytes are dropped and FinishPcxWriter
-// fails, so a truncated file is never taken for a complete one.
+//   FinishPcxWriter    writes the palette and the header and puts the file in
+//                      place.
+// The file is a replacing file (platform/replacing_file.h): written beside the
+// target and renamed over it once complete, so an older file stays whole
+// until then. A write error is remembered: later bytes are dropped and
+// FinishPcxWriter fails, so a truncated file is never taken for a complete one.
 #pragma once
 
 #include <array>
@@ -20,6 +23,7 @@
 
 #include "picture/pcx_format.h"
 #include "platform/dos_file.h"
+#include "platform/replacing_file.h"
 
 namespace miralux {
 
@@ -41,6 +45,7 @@ struct PcxOutputBuffer {
   std::array<uint8_t, kPcxOutputBufferSize> bytes{};
   uint16_t fill = 0;                        // bytes held, 0..8192
   bool write_failed = false;                // a write to the file failed; nothing more is written
+  int error_number = 0;                     // the errno of that write
 };
 
 // A run of equal pixel values being counted.
@@ -69,29 +74,38 @@ void EndPcxRun(PcxRunEncoder& run, PcxOutputBuffer& output);
 // header, `width` bytes per line, resolution and palette information 0).
 std::array<uint8_t, kPcxHeaderSize> PcxHeaderBytes(uint16_t width, uint16_t lines);
 
-// One picture file being written.
+// One picture file being written: into `replacement` when CreatePcxWriter
+// began it; a caller that opened a file itself sets `file` and output.file,
+// and FinishPcxWriter then closes that file.
 struct PcxWriter {
   platform::DosFile file;
+  platform::ReplacingFile replacement;
   PcxOutputBuffer output;
   PcxRunEncoder run;
   int64_t size = 0;  // the file's size in bytes, noted when it is finished
 
   PcxWriter() = default;
-  PcxWriter(const PcxWriter&) = delete;  // the output buffer points at `file`
+  PcxWriter(const PcxWriter&) = delete;  // the output buffer points at its file
   PcxWriter& operator=(const PcxWriter&) = delete;
 };
 
-// Creates the file (replacing an existing one) and reserves the header.
-// False when it cannot be created (`error` tells why).
+// Begins the file that replaces `dos_name` and reserves the header. False
+// when it cannot be begun (`error` and replacement.error_number tell why).
 bool CreatePcxWriter(PcxWriter& writer, std::string_view dos_name,
                      platform::FileError* error = nullptr);
+
+// The same for a file named by its Linux path.
+bool CreatePcxWriterAtPath(PcxWriter& writer, std::string_view linux_path,
+                           platform::FileError* error = nullptr);
 
 // Encodes one pixel line and ends its run.
 void WritePcxLine(PcxWriter& writer, const uint8_t* pixels, std::size_t count);
 
 // Ends the pending run, writes out the buffer, appends 0x0C and the palette,
-// writes the header for `width` x `lines` pixels, notes the size and closes
-// the file. False when any write failed (the file is closed all the same).
+// writes the header for `width` x `lines` pixels, notes the size and puts
+// the file in place. False when any write or the commit failed: the older
+// file is then as it was and no temporary file is left (a file the caller
+// opened is closed all the same).
 bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines,
                      const PcxPalette256& palette);
 

@@ -28,9 +28,11 @@ constexpr uint16_t kCopyPiece = 8192;         // bytes copied to the output file
 constexpr int32_t kSpinnerTicks = 9;          // ticks between two spinner steps
 constexpr int64_t kKilobyte = 1024;
 
-void DiskError(platform::FileError error) {
-  platform::ConsoleWriteLine("Erreur disque n\xF8 " + std::to_string(platform::DosErrorNumber(error)));
+void DiskError(uint16_t dos_error) {
+  platform::ConsoleWriteLine("Erreur disque n\xF8 " + std::to_string(dos_error));
 }
+
+void DiskError(platform::FileError error) { DiskError(platform::DosErrorNumber(error)); }
 
 // The percentage read before this block, right-aligned in 3 characters.
 std::string Percentage(uint64_t before, int64_t file_size) {
@@ -51,8 +53,10 @@ bool CopyToFile(CodeStream& stream, platform::ReplacingFile& file) {
 }
 
 // Reads the JPEG file block by block, with the progress display, and sends
-// every code through the sink. Returns the number of codes.
-uint32_t WrapJpegFile(Conversion& conversion, platform::DosFile& jpeg, int64_t file_size, const Settings& settings) {
+// every code through the sink. Returns the number of codes; `read_error`
+// is the errno of a read that failed before the end (0 when none did).
+uint32_t WrapJpegFile(Conversion& conversion, platform::DosFile& jpeg, int64_t file_size, const Settings& settings,
+                      int& read_error) {
   platform::ConsoleWrite("Codes trait\x82s ... ");  // "Codes traités ... "
   std::string codes = PhotoLeadIn(settings);
   uint32_t count = static_cast<uint32_t>(codes.size());
@@ -64,9 +68,11 @@ uint32_t WrapJpegFile(Conversion& conversion, platform::DosFile& jpeg, int64_t f
   bool first_block = true;
   int32_t next_spin = 0;
   uint8_t block[kReadBlock];
+  read_error = 0;
   for (;;) {
     const int64_t got = platform::ReadFile(jpeg, block, kReadBlock);
-    if (got <= 0) break;  // the end, or a file that cannot be read further
+    if (got < 0) read_error = errno != 0 ? errno : EIO;
+    if (got <= 0) break;
     bytes_read += static_cast<uint64_t>(got);
     codes.clear();
     for (int64_t i = 0; i < got; ++i) WrapJpegByte(parser, block[i], settings, codes);
@@ -97,12 +103,10 @@ bool SavePhotoPage(Conversion& conversion, const std::string& file_name) {
     return false;
   }
   platform::ConsoleWriteLine();
-  errno = 0;
   CopyToFile(conversion.picture_codes, file);
   if (!platform::CommitReplacement(file)) {
-    const int reason = errno;  // of the write, or of the step of the commit that failed
     platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteFileReason(file_name, reason);
+    platform::WriteFileReason(file_name, file.error_number);
     return false;
   }
   return true;
@@ -117,12 +121,12 @@ void ClampPhotoWindow(Settings& settings) {
   if (window.row + window.height > kLastScreenRow) window.row = static_cast<uint8_t>(kLastScreenRow + 1 - window.height);
 }
 
-bool WrapPhoto(Settings& settings, MinitelLink& link, std::string_view base_name) {
+bool WrapPhoto(Settings& settings, MinitelLink& link, std::string_view base_name, const std::string& jpeg_path) {
   OpenLink(settings, link);
   const std::string jpeg_name = PhotoJpegName(base_name);
   platform::DosFile jpeg;
   platform::FileError error = platform::FileError::None;
-  if (!platform::OpenFile(jpeg_name, jpeg, &error)) {
+  if (!platform::OpenPathFile(jpeg_path, jpeg, &error)) {
     DiskError(error);
     CloseLink(link);
     return false;
@@ -133,7 +137,17 @@ bool WrapPhoto(Settings& settings, MinitelLink& link, std::string_view base_name
   Conversion conversion;
   CreateStream(conversion.picture_codes);
   conversion.live = [&link](std::string_view codes) { WriteLink(link, codes); };
-  const uint32_t codes = WrapJpegFile(conversion, jpeg, file_size, settings);
+  int read_error = 0;
+  const uint32_t codes = WrapJpegFile(conversion, jpeg, file_size, settings, read_error);
+  if (read_error != 0) {
+    // A page cut where the file could not be read further is no page: the
+    // codes already sent stay sent, nothing is saved.
+    platform::CloseFile(jpeg);
+    DiskError(platform::DosErrorNumber(read_error));
+    FreeStream(conversion.picture_codes);
+    CloseLink(link);
+    return false;
+  }
 
   const std::string file_name = settings.OutputBase + settings.EX;
   platform::ConsoleWrite(std::to_string(codes) + " codes (" + DisplayTime(codes, DisplayRate(settings.RL)) +
@@ -152,16 +166,29 @@ bool WrapPhoto(Settings& settings, MinitelLink& link, std::string_view base_name
 }
 
 bool ConvertPhoto(Settings& settings, Sampling& sampling, const RowSource& rows, MinitelLink& link,
-                  std::string_view base_name) {
+                  std::string_view base_name, platform::RunDirectory& working) {
   ClampPhotoWindow(settings);
+  // The user's own files of the current directory, for the steps not run here.
+  PhotoFiles files{platform::ResolveDosName(PhotoPictureName(base_name)),
+                   platform::ResolveDosName(PhotoJpegName(base_name))};
+  if (settings.photo_submode != kPhotoWrapOnly) {
+    files.jpeg = platform::RunDirectoryFile(working, PhotoJpegName(base_name));
+    if (settings.photo_submode == kPhotoAllSteps) {
+      files.picture = platform::RunDirectoryFile(working, PhotoPictureName(base_name));
+    }
+    if (files.jpeg.empty()) {
+      platform::ConsoleWriteLine("Impossible de cr\x82" "er un fichier temporaire!");
+      return false;
+    }
+  }
   switch (settings.photo_submode) {
     case kPhotoAllSteps:
-      return ResavePcx(settings, sampling, rows, base_name) && RunConverter(settings, base_name) &&
-             WrapPhoto(settings, link, base_name);
+      return ResavePcx(settings, sampling, rows, base_name, files.picture) && RunConverter(settings, files) &&
+             WrapPhoto(settings, link, base_name, files.jpeg);
     case kPhotoConvertWrap:
-      return RunConverter(settings, base_name) && WrapPhoto(settings, link, base_name);
+      return RunConverter(settings, files) && WrapPhoto(settings, link, base_name, files.jpeg);
     default:
-      return WrapPhoto(settings, link, base_name);
+      return WrapPhoto(settings, link, base_name, files.jpeg);
   }
 }
 

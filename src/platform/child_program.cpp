@@ -1,6 +1,7 @@
 #include "platform/child_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,18 @@ void AwaitChild(pid_t pid, ChildOutcome& outcome) {
   CheckBreak();  // Ctrl-C reached the child and the program alike
 }
 
+// The program may ignore SIGPIPE and SIGXFSZ; a child gets the usual
+// behaviour back (an ignored signal would stay ignored across exec).
+void DefaultWriteSignals(posix_spawnattr_t& attributes) {
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+}
+
 }  // namespace
 
 ChildOutcome RunCommandInterpreter(std::string_view command) {
@@ -52,8 +65,11 @@ ChildOutcome RunCommandInterpreter(std::string_view command) {
   std::string dash_c = "-c";
   char* argv[] = {interpreter.data(), dash_c.data(), const_cast<char*>(utf8_command.c_str()), nullptr};
 
+  posix_spawnattr_t attributes;
+  DefaultWriteSignals(attributes);
   pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, interpreter.c_str(), nullptr, nullptr, argv, environ);
+  const int err = ::posix_spawnp(&pid, interpreter.c_str(), nullptr, &attributes, argv, environ);
+  ::posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     outcome.dos_error = DosErrorNumber(err);
     return outcome;
@@ -85,9 +101,12 @@ ChildOutcome RunProgramFile(const std::vector<std::string>& arguments, std::stri
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
   // The serial port, the picture and every other file stay the program's.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  DefaultWriteSignals(attributes);
   pid_t pid = 0;
-  const int err = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int err = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   ::close(pipe_ends[1]);
   if (err != 0) {
     ::close(pipe_ends[0]);

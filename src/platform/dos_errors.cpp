@@ -19,6 +19,7 @@ uint16_t DosErrorNumber(int err) {
     case EAGAIN:
     case E2BIG: return kDosErrorNotEnoughMemory;
     case ENOEXEC: return kDosErrorInvalidFormat;
+    case EIO: return kDosErrorGeneralFailure;  // the disk failed to read or write
     default: return kDosErrorInvalidFunction;
   }
 }

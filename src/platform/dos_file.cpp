@@ -214,11 +214,18 @@ std::string ResolveDosName(std::string_view dos_name) {
 }
 
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error) {
+  return OpenPathFile(ResolveDosName(dos_name), file, error);
+}
+
+bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error) {
   CheckBreak();
   file = DosFile{};
-  const std::string path = ResolveDosName(dos_name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path(linux_path);
+  // Opened without waiting: a FIFO under the name would otherwise hold the
+  // program until someone writes to it. Reads wait as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(error, errno, path);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -322,6 +329,11 @@ bool IsSameFile(std::string_view first, std::string_view second) {
   struct stat b {};
   return ::stat(ResolveDosName(first).c_str(), &a) == 0 && ::stat(ResolveDosName(second).c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsRegularFile(std::string_view dos_name) {
+  struct stat info {};
+  return ::stat(ResolveDosName(dos_name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool ReadTextLine(DosFile& file, std::string& line) {

@@ -39,6 +39,9 @@ constexpr std::size_t kMaxTextLine = 255;
 // Opens an existing file for reading. A directory is refused (AccessDenied).
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 
+// The same for a file named by its Linux path (a working file of the run).
+bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error = nullptr);
+
 // Creates a file for writing, replacing an existing one under its real name.
 bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
 
@@ -71,6 +74,10 @@ bool RenameFile(std::string_view from, std::string_view to, FileError* error = n
 // True when both DOS names stand for existing entries that are one and the
 // same file, whatever names or links they are reached by.
 bool IsSameFile(std::string_view first, std::string_view second);
+
+// True when the DOS name stands for an existing regular file (links
+// followed): not a directory, a device, a FIFO or a socket.
+bool IsRegularFile(std::string_view dos_name);
 
 // Reads one text line of at most kMaxTextLine characters (a longer line is
 // cut, the rest of it skipped). Lines end at LF, CR LF or a lone CR; a Ctrl-Z

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -75,14 +76,20 @@ void ExitProgram(int status) {
   std::exit(status);
 }
 
-void EnableBreakChecking() {
+namespace {
+
+void SetHandler(std::initializer_list<int> signals, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = OnBreakSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (const int signal : signals) sigaction(signal, &action, nullptr);
 }
+
+}  // namespace
+
+void EnableBreakChecking() { SetHandler({SIGINT, SIGTERM, SIGHUP}, OnBreakSignal); }
+
+void IgnoreWriteSignals() { SetHandler({SIGPIPE, SIGXFSZ}, SIG_IGN); }
 
 bool BreakRequested() { return break_flag != 0; }
 

@@ -27,6 +27,13 @@ void RunExitChain();
 // platform's services look at.
 void EnableBreakChecking();
 
+// Ignores SIGPIPE (a pipe or socket whose reader went away) and SIGXFSZ (a
+// write past the file-size limit), which would otherwise end the program
+// without its exit chain: such a write fails with EPIPE or EFBIG instead,
+// and the program reports it and ends through the chain. Children started
+// by RunCommandInterpreter get both signals back at their default.
+void IgnoreWriteSignals();
+
 // Ends the program through the exit chain when a break was requested, with
 // the status 128 + the signal's number (130 for Ctrl-C). Called at console
 // writes, file operations and tick reads.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace miralux::platform {
@@ -49,6 +50,28 @@ void SetError(FileError* error, FileError value) {
   if (error != nullptr) *error = value;
 }
 
+// Refuses a start: the record keeps the reason, `error` the DOS kind of it.
+bool Refuse(ReplacingFile& file, int error_number, FileError* error, FileError value) {
+  file.error_number = error_number;
+  SetError(error, value);
+  return false;
+}
+
+// Notes the first failure of a started file.
+void NoteFailure(ReplacingFile& file, int error_number) {
+  if (file.error_number == 0) file.error_number = error_number != 0 ? error_number : EIO;
+}
+
+// Makes the rename itself durable: the directory's entry is flushed too.
+// A directory that cannot be opened or flushed costs durability only.
+void FlushDirectoryOf(const std::string& path) {
+  const std::string directory = DirectoryOf(path);
+  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error) {
@@ -60,17 +83,14 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
   file = ReplacingFile{};
   const std::string target = FinalTarget(std::string(linux_path));
 
-  // The checks CreateFile's open would make on the target itself.
+  // The checks CreateFile's open would make on the target itself; and only
+  // a regular file is replaced: a rename over a device or a FIFO would
+  // destroy it, and writing into it is no saving.
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) {
-    SetError(error, FileError::AccessDenied);
-    return false;
-  }
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    SetError(error, FileError::AccessDenied);
-    return false;
-  }
+  if (exists && S_ISDIR(info.st_mode)) return Refuse(file, EISDIR, error, FileError::AccessDenied);
+  if (exists && !S_ISREG(info.st_mode)) return Refuse(file, kNotRegularFile, error, FileError::AccessDenied);
+  if (exists && ::access(target.c_str(), W_OK) != 0) return Refuse(file, errno, error, FileError::AccessDenied);
 
   // A hidden name beside the target, unique to this process.
   const std::string stem = DirectoryOf(target) + "." + LastComponent(target) + "." + std::to_string(::getpid());
@@ -87,8 +107,7 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
     FileError reason = FileError::Other;
     if (err == ENOENT || err == ENOTDIR) reason = FileError::InvalidPath;
     else if (err == EACCES || err == EPERM || err == EROFS) reason = FileError::AccessDenied;
-    SetError(error, reason);
-    return false;
+    return Refuse(file, err, error, reason);
   }
   if (exists) ::fchmod(fd, info.st_mode & 07777);
 
@@ -101,26 +120,101 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
   return true;
 }
 
+bool IsReplaceable(std::string_view dos_name) {
+  struct stat info {};
+  return ::stat(ResolveDosName(dos_name).c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 bool WriteReplacement(ReplacingFile& file, const void* data, std::size_t count) {
   if (file.failed || file.file.fd < 0) return false;
-  if (!WriteFile(file.file, data, count)) file.failed = true;
+  if (!WriteFile(file.file, data, count)) {
+    file.failed = true;
+    NoteFailure(file, errno);
+  }
   return !file.failed;
 }
+
+namespace {
+
+// Flushes and closes the temporary file; false (the reason noted) when a
+// write had failed or the flush or the close fails.
+bool FlushReplacement(ReplacingFile& file) {
+  bool complete = !file.failed;
+  if (complete && ::fsync(file.file.fd) != 0) {
+    NoteFailure(file, errno);
+    complete = false;
+  }
+  if (::close(file.file.fd) != 0 && complete) {
+    NoteFailure(file, errno);
+    complete = false;
+  }
+  file.file = DosFile{};
+  return complete;
+}
+
+bool RenameOverTarget(ReplacingFile& file) {
+  if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    NoteFailure(file, errno);
+    return false;
+  }
+  return true;
+}
+
+// The temporary file has become the target: nothing is left to remove.
+void Completed(ReplacingFile& file) {
+  file.temporary.clear();
+  RemoveExitHook(file.exit_hook);
+  file.exit_hook = 0;
+  FlushDirectoryOf(file.target);
+}
+
+}  // namespace
 
 bool CommitReplacement(ReplacingFile& file) {
   CheckBreak();
   if (file.file.fd < 0) return false;
-  bool complete = !file.failed && ::fsync(file.file.fd) == 0;
-  complete = ::close(file.file.fd) == 0 && complete;
-  file.file = DosFile{};
-  if (complete && ::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
-    file.temporary.clear();
-    RemoveExitHook(file.exit_hook);
-    file.exit_hook = 0;
-    return true;
+  if (!FlushReplacement(file) || !RenameOverTarget(file)) {
+    RemoveTemporary(file);
+    return false;
   }
-  RemoveTemporary(file);
-  return false;
+  Completed(file);
+  return true;
+}
+
+bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second) {
+  CheckBreak();
+  bool complete = first.file.fd >= 0 && second.file.fd >= 0;
+  if (first.file.fd >= 0) complete = FlushReplacement(first) && complete;
+  if (second.file.fd >= 0) complete = FlushReplacement(second) && complete;
+  // The first target's old content, kept under a second name until the
+  // second file is in place too.
+  struct stat info {};
+  const bool first_existed = complete && ::lstat(first.target.c_str(), &info) == 0;
+  const std::string backup = first.temporary + ".old";
+  const bool backed_up = first_existed && ::link(first.target.c_str(), backup.c_str()) == 0;
+  if (complete && !RenameOverTarget(first)) complete = false;
+  if (complete && !RenameOverTarget(second)) {
+    if (backed_up) {
+      ::rename(backup.c_str(), first.target.c_str());
+    } else if (!first_existed) {
+      ::unlink(first.target.c_str());  // there was no old file to keep
+    }  // else a file system without links: the new first file stays
+    complete = false;
+  }
+  if (backed_up) ::unlink(backup.c_str());
+  if (!complete) {
+    RemoveTemporary(first);
+    RemoveTemporary(second);
+    return false;
+  }
+  Completed(first);
+  Completed(second);
+  return true;
+}
+
+std::string ReplacementFailure(int error_number) {
+  if (error_number == kNotRegularFile) return "not a regular file";
+  return std::strerror(error_number);
 }
 
 void AbandonReplacement(ReplacingFile& file) { RemoveTemporary(file); }

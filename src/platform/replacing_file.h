@@ -3,7 +3,9 @@
 // over that file by CommitReplacement. Until then the old file (when there
 // is one) is untouched; a failed write, a failed commit, an abandoned file
 // and a program that ends before the commit (a break, a fatal message) leave
-// no temporary file behind.
+// no temporary file behind. Only a regular file (or a symbolic link to one)
+// is ever replaced: a directory, a device, a FIFO or a socket under the
+// target's name is refused and left as it is.
 #pragma once
 
 #include <cstddef>
@@ -23,17 +25,34 @@ struct ReplacingFile {
   std::string temporary;       // the Linux path it is written under
   bool failed = false;         // a write failed: the commit will refuse
   ExitHookId exit_hook = 0;    // removes the temporary file if the program ends first
+  // Why the first step that failed did (begin, a write, the flush or the
+  // rename): its errno, or kNotRegularFile; 0 while nothing failed.
+  int error_number = 0;
 };
+
+// The reason of a target that exists and is not a regular file (a device, a
+// FIFO, a socket); a directory gives EISDIR.
+inline constexpr int kNotRegularFile = -1;
+
+// The reason in words, for a diagnostic line ("No space left on device",
+// "not a regular file").
+std::string ReplacementFailure(int error_number);
 
 // Starts writing the file that DOS name `dos_name` stands for (its real name
 // when it exists, else the upper-case name, as CreateFile would). Fails as
 // CreateFile would (missing directory, a directory or a read-only file under
-// that name, no right to write in the directory), with nothing created.
+// that name, no right to write in the directory), with nothing created; an
+// existing target that is not a regular file is refused too (AccessDenied).
+// On a failure the record's error_number tells why.
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error = nullptr);
 
 // The same for a file named by its Linux path, as the companion programs
 // name their outputs: the path is used as it is, without DOS name rules.
 bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, FileError* error = nullptr);
+
+// True when a replacement of the DOS name could take its place: nothing
+// exists under that name, or a regular file (links followed) does.
+bool IsReplaceable(std::string_view dos_name);
 
 // Appends bytes; false (and the file marked failed) when they could not all
 // be written. Once a write failed, later writes write nothing.
@@ -44,6 +63,14 @@ bool WriteReplacement(ReplacingFile& file, const void* data, std::size_t count);
 // permissions. False when a write had failed or any of these steps fails;
 // the temporary file is then removed and the old file is left as it was.
 bool CommitReplacement(ReplacingFile& file);
+
+// Puts two files in place as one pair (a page and the definitions it goes
+// with): both are flushed first, and when either cannot be, neither is
+// renamed; when the second rename fails, the first file's old content is
+// put back. False when the pair could not be put in place: the old files
+// are then as they were, no temporary file is left, and the record that
+// failed holds its error_number.
+bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second);
 
 // Gives the file up: closes and removes the temporary file; the old one is
 // left as it was.

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/replacing_file.h"
 
 namespace miralux::platform {
 
@@ -14,7 +15,7 @@ void WriteSystemReason(std::string_view linux_path, int error_number) {
   std::string line = "miralux: ";
   line += linux_path;
   line += ": ";
-  line += std::strerror(error_number);
+  line += ReplacementFailure(error_number);  // the system's text, or a target that is no file
   ConsoleWriteError(line);
 }
 

@@ -10,8 +10,9 @@
 namespace miralux::platform {
 
 // Writes "miralux: ", the path (a Linux path, UTF-8), ": " and the system's
-// text for `error_number` (an errno value). Nothing when it is 0: the system
-// gave no reason.
+// text for `error_number` (an errno value, or kNotRegularFile for a target
+// that a replacing file refused). Nothing when it is 0: the system gave no
+// reason.
 void WriteSystemReason(std::string_view linux_path, int error_number);
 
 // The same for a file named by its DOS name: the Linux path it stands for.

@@ -138,11 +138,9 @@ bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sam
   // The page is written beside the old one and takes its place only when
   // complete: a failed save leaves the old page as it was.
   platform::ReplacingFile file;
-  errno = 0;
   if (settings.T == 0 && !platform::BeginReplacement(file_name, file)) {
-    const int reason = errno;
     platform::ConsoleWriteLine(kCannotSave);
-    platform::WriteFileReason(file_name, reason);
+    platform::WriteFileReason(file_name, file.error_number);
     return false;
   }
   // The closing designations go into the file only, not to the live terminal.
@@ -167,9 +165,8 @@ bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sam
     if (got == 0 || !platform::WriteReplacement(file, piece, got)) break;
   }
   if (!platform::CommitReplacement(file)) {
-    const int reason = errno;  // of the write, or of the step of the commit that failed
     platform::ConsoleWriteLine(kCannotSave);
-    platform::WriteFileReason(file_name, reason);
+    platform::WriteFileReason(file_name, file.error_number);
     return false;
   }
   return true;

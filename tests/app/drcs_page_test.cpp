@@ -186,13 +186,42 @@ TEST(DrcsPage, TestRunAndFilesThatCannotBeCreated) {
   EXPECT_NE(result.out.find("36 codes (0.3s) (G0:1,G1:0) dans 'PIC.VDT' ─── TEST ───\n"), std::string::npos)
       << result.out;
 
-  // A .DRC name taken by a directory: the .VDT is written, the definitions are not.
+  // A .DRC name taken by a directory: page and definitions are one pair, so
+  // the older page stays too.
+  dir.Write("PIC.VDT", "the old page");
   std::filesystem::create_directory(dir.File("PIC.DRC"));
   RunOptions failing = InDir(dir);
   failing.expect_status = 1;  // the run stopped on an error message
+  failing.expect_err = "miralux: PIC\\.DRC: Is a directory\n";
   result = RunMiralux({"PIC", "/D+", "/M=0,1,1,1", "/BW=,,0", "/MT=3"}, failing);
   EXPECT_NE(result.out.find("(DRCS à part)\nSauvegarde du DRCS impossible\n"), std::string::npos) << result.out;
+  EXPECT_EQ(dir.Read("PIC.VDT"), "the old page");
+
+  // With room for both, both are written.
+  std::filesystem::remove(dir.File("PIC.DRC"));
+  result = RunMiralux({"PIC", "/D+", "/M=0,1,1,1", "/BW=,,0", "/MT=3"}, InDir(dir));
   EXPECT_EQ(dir.Read("PIC.VDT"), "\x0C" + kDrcsCell + kStandardG0);
+  EXPECT_TRUE(dir.Exists("PIC.DRC"));
+}
+
+TEST(DrcsPage, ThePairOfAFullDiskLeavesTheOldPair) {
+  // The disk takes the page but not the definitions: neither replaces the old pair.
+  ScratchDir dir;
+  dir.Write("PIC.PCX", TwoWhiteColumns(1, 10));
+  dir.Write("PIC.VDT", "the old page");
+  dir.Write("PIC.DRC", "the old definitions");
+  RunOptions full_disk = InDir(dir);
+  full_disk.file_size_limit = 20;  // of the 36 codes, the page has 9, the definitions 27
+  full_disk.expect_status = 1;
+  full_disk.expect_err = "miralux: PIC\\.DRC: File too large\n";
+  const auto result = RunMiralux({"PIC", "/D+", "/M=0,1,1,1", "/BW=,,0", "/MT=3"}, full_disk);
+  EXPECT_TRUE(result.out.ends_with("(DRCS à part)\nSauvegarde du DRCS impossible\n")) << result.out;
+  EXPECT_EQ(dir.Read("PIC.VDT"), "the old page");
+  EXPECT_EQ(dir.Read("PIC.DRC"), "the old definitions");
+  std::vector<std::string> left;  // no temporary file stays behind
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"PIC.DRC", "PIC.PCX", "PIC.VDT"}));
 }
 
 TEST(DrcsPage, AFailedSaveLeavesTheOldPageWhole) {

@@ -37,7 +37,7 @@ struct LiveRun {
   int status = -1;
 };
 
-LiveRun Convert(const std::vector<std::string>& options) {
+LiveRun Convert(const std::vector<std::string>& options, bool stdout_closed = false) {
   ScratchDir dir;
   dir.Write("BW.PCX", testing::GreyColumnsPcx({0, 255}, 3));  // black | white
   MinitelSim sim;
@@ -45,6 +45,7 @@ LiveRun Convert(const std::vector<std::string>& options) {
   RunOptions run;
   run.cwd = dir.path();
   run.env = {sim.ComEntry(1)};
+  run.stdout_closed = stdout_closed;
   std::vector<std::string> args = {"BW", "/C=1"};
   args.insert(args.end(), options.begin(), options.end());
   LiveRun live;
@@ -63,6 +64,15 @@ TEST(LiveLink, TheTerminalReceivesThePageBetweenOpeningAndClosing) {
   EXPECT_EQ(live.received, kProbe + kOpening + live.page + kClosing);
   EXPECT_EQ(live.status, 0);
   EXPECT_NE(live.out.find("7 codes (0.1s) [█      █] dans 'BW.VDT'\n"), std::string::npos) << live.out;
+}
+
+TEST(LiveLink, AConsoleNobodyReadsStopsNeitherTheDrawingNorTheClosing) {
+  // `miralux BW /C=1 | true`: every console line is lost, the terminal gets
+  // everything, and the page is saved.
+  const LiveRun live = Convert({"/M=0,1,1,1"}, true);
+  EXPECT_EQ(live.status, 0);
+  ASSERT_EQ(live.page, std::string("\x0C\x0E\x1B\x57\x1B\x40\x35"));
+  EXPECT_EQ(live.received, kProbe + kOpening + live.page + kClosing);
 }
 
 TEST(LiveLink, RollCodesGoToTheTerminalEvenWhenTheFileLeavesThemOut) {

@@ -272,8 +272,10 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
   platform::DosFile file;
 
   // Along PATH: the first directory that holds it.
-  EXPECT_EQ(OpenOptionFile(base, true, file), scratch_.File("bin1") + "/" + file_name);
+  OptionFileLocation place = OptionFileLocation::None;
+  EXPECT_EQ(OpenOptionFile(base, true, file, &place), scratch_.File("bin1") + "/" + file_name);
   EXPECT_EQ(FirstLineOf(file), "/C=1 along PATH 1");
+  EXPECT_EQ(place, OptionFileLocation::SearchPath);
   // Without the search, PATH is not looked at.
   EXPECT_EQ(OpenOptionFile(base, false, file), "");
   EXPECT_EQ(FirstLineOf(file), "<closed>");
@@ -281,21 +283,45 @@ TEST_F(OptionFilesTest, ProgramOptionFileIsFoundHereThenBesideTheProgramThenAlon
   {
     // Next to the program comes before PATH.
     const FileBesideProgram beside(lower + ".cfg", "/SV=OUT beside the program\r\n");
-    EXPECT_EQ(OpenOptionFile(base, true, file), platform::ProgramDirectory() + "/" + file_name);
+    EXPECT_EQ(OpenOptionFile(base, true, file, &place), platform::ProgramDirectory() + "/" + file_name);
+    EXPECT_EQ(place, OptionFileLocation::ProgramDirectory);
     EXPECT_EQ(FirstLineOf(file), "/SV=OUT beside the program");
     EXPECT_EQ(OpenOptionFile(base, false, file), "");
     EXPECT_EQ(FirstLineOf(file), "<closed>");
 
     // The current directory comes first of all.
     scratch_.Write(file_name, "/T+ here\r\n");
-    EXPECT_EQ(OpenOptionFile(base, true, file), file_name);
+    EXPECT_EQ(OpenOptionFile(base, true, file, &place), file_name);
     EXPECT_EQ(FirstLineOf(file), "/T+ here");
+    EXPECT_EQ(place, OptionFileLocation::CurrentDirectory);
   }
   fs::remove(file_name);
   fs::remove_all("bin1");
   fs::remove_all("bin2");
-  EXPECT_EQ(OpenOptionFile(base, true, file), "");
+  EXPECT_EQ(OpenOptionFile(base, true, file, &place), "");
   EXPECT_EQ(FirstLineOf(file), "<closed>");
+  EXPECT_EQ(place, OptionFileLocation::None);
+}
+
+TEST(MayNameProgram, OnlyTheProgramsOwnFileWhereTheProgramIs) {
+  struct Case {
+    OptionFileLocation place;
+    bool program_file;
+    bool may;
+  };
+  const Case cases[] = {
+      {OptionFileLocation::NameDirectory, true, true},  // the directory it was started from
+      {OptionFileLocation::ProgramDirectory, true, true},
+      {OptionFileLocation::SearchPath, true, true},
+      {OptionFileLocation::UserConfiguration, true, true},
+      {OptionFileLocation::SystemConfiguration, true, true},
+      {OptionFileLocation::CurrentDirectory, true, false},  // a folder the user is in
+      {OptionFileLocation::NameDirectory, false, false},    // the picture's, in the output directory
+      {OptionFileLocation::CurrentDirectory, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayNameProgram(c.place, c.program_file), c.may) << int(c.place) << " " << c.program_file;
+  }
 }
 
 TEST_F(OptionFilesTest, ProgramOptionFileAfterPathInTheUsersConfigurationDirectory) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -19,6 +20,14 @@ namespace {
 using testing::ScopedEnvironment;
 
 class ConverterTest : public testing::InScratchDirectory {};
+
+const PhotoFiles kFiles{"X.PCX", "X.JPG"};
+
+// The argument text of a template, or "<refused>".
+std::string Expanded(std::string_view jpa, int16_t quality, const PhotoFiles& files = kFiles) {
+  std::string text = "<not set>";
+  return ExpandConverterArguments(jpa, quality, files, text) ? text : "<refused>";
+}
 
 TEST_F(ConverterTest, TemplateSubstitutions) {
   struct Case {
@@ -34,13 +43,30 @@ TEST_F(ConverterTest, TemplateSubstitutions) {
       {"no substitution", 7, "no substitution"},
       {"", 7, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExpandConverterArguments(c.jpa, c.quality, "X"), c.text) << c.jpa;
+  for (const Case& c : cases) EXPECT_EQ(Expanded(c.jpa, c.quality), c.text) << c.jpa;
 }
 
-TEST_F(ConverterTest, ArgumentTextStopsAt255Characters) {
-  const std::string jpa = std::string(250, 'a') + "~S";
-  EXPECT_EQ(ExpandConverterArguments(jpa, 18, "X"), std::string(250, 'a') + "X.PCX");
-  EXPECT_EQ(ExpandConverterArguments(jpa, 18, "LONGNAME"), std::string(250, 'a') + "LONGN");
+TEST_F(ConverterTest, TheTextIsCutAt255CharactersBeforeTheNamesAreQuoted) {
+  const PhotoFiles spaced{"/tmp/a b/X.PCX", "/tmp/a b/X.JPG"};  // 14 characters each, 16 quoted
+  const std::string a240(240, 'a');
+  struct Case {
+    std::string jpa;
+    const PhotoFiles& files;
+    std::string text;
+  };
+  const Case cases[] = {
+      // Literal text alone is cut at 255.
+      {std::string(300, 'b'), kFiles, std::string(255, 'b')},
+      // A name that ends at character 255 exactly fits, and its quotes come on top.
+      {std::string(241, 'a') + "~S", spaced, std::string(241, 'a') + "'/tmp/a b/X.PCX'"},
+      // Text after the last whole name is cut as usual.
+      {a240 + "~S xyz", spaced, a240 + "'/tmp/a b/X.PCX' "},
+      // A name the cut would reach into, or one wholly beyond it: refused.
+      {a240 + "~Sxy~D", spaced, "<refused>"},
+      {std::string(242, 'a') + "~S", spaced, "<refused>"},
+      {std::string(300, 'b') + "~D", kFiles, "<refused>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Expanded(c.jpa, 18, c.files), c.text) << c.jpa.size();
 }
 
 TEST_F(ConverterTest, FileNamesAreQuotedForTheShell) {
@@ -57,18 +83,13 @@ TEST_F(ConverterTest, FileNamesAreQuotedForTheShell) {
       {"", "''"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShellWord(c.name), c.word) << c.name;
-  EXPECT_EQ(ExpandConverterArguments("~S ~D", 18, "A&B"), "'A&B.PCX' 'A&B.JPG'");
-}
-
-TEST_F(ConverterTest, AnExistingWorkingFileIsNamedAsItIsReallyCalled) {
-  scratch_.Write("x.pcx", "old");
-  EXPECT_EQ(ExpandConverterArguments("~S ~D", 18, "X"), "x.pcx X.JPG");
+  EXPECT_EQ(Expanded("~S ~D", 18, {"/tmp/A&B.PCX", "/tmp/A&B.JPG"}), "'/tmp/A&B.PCX' '/tmp/A&B.JPG'");
 }
 
 // What a run of the converter printed, as the console shows it (UTF-8).
 std::string RunAndCapture(const Settings& settings, bool& result) {
   platform::ConsoleCapture capture;
-  result = RunConverter(settings, "X");
+  result = RunConverter(settings, kFiles);
   return capture.Text();
 }
 
@@ -144,12 +165,12 @@ TEST_F(ConverterTest, ComspecNamesTheInterpreter) {
   EXPECT_EQ(scratch_.Read("called"), "-c|convert X.PCX X.JPG|");
 }
 
-TEST_F(ConverterTest, AJpegLeftFromAnEarlierRunIsRemovedFirst) {
-  scratch_.Write("X.JPG", "an older photo");
-  bool ok = false;
-  RunAndCapture(WithConverter("true", ""), ok);
-  EXPECT_TRUE(ok);
-  EXPECT_FALSE(scratch_.Exists("X.JPG"));
+TEST_F(ConverterTest, ANameThatDoesNotFitIsRefusedBeforeAnythingRuns) {
+  bool ok = true;
+  const std::string out = RunAndCapture(WithConverter("touch", std::string(250, 'a') + " ~D"), ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(out, "");  // the message goes to standard error
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 }  // namespace

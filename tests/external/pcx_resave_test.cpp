@@ -6,15 +6,18 @@
 #include "external/pcx_resave.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "external/independent_tools.h"
 #include "external/pcx_writer.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 #include "support/byte_text.h"
 #include "support/in_scratch_directory.h"
 #include "support/program_text.h"
@@ -117,7 +120,6 @@ TEST_F(PcxResaveTest, ThePictureItselfIsNeverOverwritten) {
   const Case cases[] = {
       {"TEST.PCX", "TEST.PCX", "Impossible de sauver sur l'image elle-même! (TEST.PCX)\n"},
       {"test.pcx", "./TEST.PCX", "Impossible de sauver sur l'image elle-même! (TEST.PCX)\n"},
-      {"MIRALUX.TMP", "MIRALUX.TMP", "Impossible de sauver sur l'image elle-même! (MIRALUX.TMP)\n"},
   };
   for (const Case& c : cases) {
     scratch_.Write(c.file, "the picture");
@@ -132,40 +134,47 @@ TEST_F(PcxResaveTest, ThePictureItselfIsNeverOverwritten) {
   }
 }
 
-TEST_F(PcxResaveTest, ATemporaryFileThatCannotBeCreated) {
+TEST_F(PcxResaveTest, ATargetThatIsNoRegularFileIsLeftAlone) {
+  // Only a regular file is replaced: nothing is written, no row is read, and
+  // the FIFO, device link or directory under the final name stays as it is.
   Prepare(4, 1, 1);
-  std::filesystem::create_directory("MIRALUX.TMP");
-  std::string console;
-  EXPECT_FALSE(Resave(&console));
-  EXPECT_EQ(console, "Impossible de créer un fichier temporaire!\n");
-  EXPECT_FALSE(scratch_.Exists("TEST.PCX"));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::filesystem::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("TEST.PCX", 0644), 0); }, std::filesystem::file_type::fifo},
+      {"a link to a device", [] { ASSERT_EQ(::symlink("/dev/null", "TEST.PCX"), 0); },
+       std::filesystem::file_type::character},
+      {"a directory", [] { std::filesystem::create_directory("TEST.PCX"); }, std::filesystem::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    std::string console;
+    EXPECT_FALSE(Resave(&console));
+    EXPECT_EQ(console, "Impossible de créer un fichier temporaire!\n");
+    EXPECT_EQ(std::filesystem::status("TEST.PCX").type(), c.type);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"TEST.PCX"});
+    EXPECT_EQ(calls_, 0);
+    std::filesystem::remove("TEST.PCX");
+  }
 }
 
 TEST_F(PcxResaveTest, AWriteErrorLeavesNoPictureAndKeepsTheOldOne) {
-  // The temporary name leads to a device that refuses every write.
+  // A disk with room for part of the picture only.
   Prepare(4, 1, 1);
   pictures_ = {{{1, 2, 3, 4}}};
-  ASSERT_EQ(::symlink("/dev/full", "MIRALUX.TMP"), 0);
   scratch_.Write("TEST.PCX", "the old picture");
+  platform::SimulateDiskSpace(200);
   std::string console;
   EXPECT_FALSE(Resave(&console));
+  platform::SimulateDiskSpace(-1);
   EXPECT_EQ(console, "Traitement ... Ligne n°1/1  (1/50)  " + std::string(13, '\b') + kClearedLine +
                          "Sauvegarde impossible\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"TEST.PCX"});
   EXPECT_EQ(scratch_.Read("TEST.PCX"), "the old picture");
-}
-
-TEST_F(PcxResaveTest, AFailedMoveKeepsTheTemporaryFile) {
-  // A directory that is not empty cannot be replaced by a file.
-  Prepare(4, 1, 1);
-  pictures_ = {{{1, 2, 3, 4}}};
-  std::filesystem::create_directory("TEST.PCX");
-  scratch_.Write("TEST.PCX/inside", "x");
-  std::string console;
-  EXPECT_FALSE(Resave(&console));
-  const std::string last_line = "Impossible de sauver! (voir MIRALUX.TMP)\n";
-  EXPECT_EQ(console.substr(console.size() - last_line.size()), last_line);
-  EXPECT_EQ(scratch_.Read("MIRALUX.TMP"), HeaderOf(4, 1) + Bytes({1, 2, 3, 4}) + PaletteTail());
 }
 
 TEST_F(PcxResaveTest, ImageMagickReadsBackTheSixtyFourLevels) {

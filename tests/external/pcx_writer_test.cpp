@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "support/byte_text.h"
 #include "support/in_scratch_directory.h"
 
@@ -90,7 +93,13 @@ TEST(PcxWriterTest, HeaderOfTheDefaultWindow) {
   for (int i = 70; i < 128; ++i) EXPECT_EQ(header[i], 0) << i;
 }
 
-class PcxWriterFileTest : public testing::InScratchDirectory {};
+class PcxWriterFileTest : public testing::InScratchDirectory {
+ protected:
+  void TearDown() override {
+    platform::SimulateDiskSpace(-1);
+    InScratchDirectory::TearDown();
+  }
+};
 
 TEST_F(PcxWriterFileTest, WholeFileIsHeaderLinesMarkerAndPalette) {
   // Two lines of 3 pixels: 5 5 6 stay plain; 0xC8 needs its count (C1 C8),
@@ -135,24 +144,33 @@ TEST_F(PcxWriterFileTest, FinishNotesTheFileSize) {
   EXPECT_EQ(scratch_.Read("SIZE.PCX").size(), 899u);
 }
 
-TEST(PcxWriterErrorTest, AFailedWriteFailsTheFinish) {
-  // /dev/full accepts the creation and refuses every write.
-  PcxWriter writer;
-  ASSERT_TRUE(CreatePcxWriter(writer, "/dev/full"));
-  const std::vector<uint8_t> line(100, 3);
-  WritePcxLine(writer, line.data(), line.size());
-  EXPECT_FALSE(FinishPcxWriter(writer, 100, 1, GreyPalette64()));
-}
-
-TEST(PcxWriterErrorTest, AFailedWriteInsideTheBufferIsRemembered) {
-  // More than 8192 bytes: the buffer goes out (and fails) while encoding.
-  std::vector<uint8_t> pixels(20000);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 2);
-  PcxWriter writer;
-  ASSERT_TRUE(CreatePcxWriter(writer, "/dev/full"));
-  WritePcxLine(writer, pixels.data(), pixels.size());
-  EXPECT_TRUE(writer.output.write_failed);
-  EXPECT_FALSE(FinishPcxWriter(writer, 20000, 1, GreyPalette64()));
+TEST_F(PcxWriterFileTest, AFailedWriteFailsTheFinishAndKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    int64_t space;       // bytes the disk takes
+    std::size_t pixels;  // of alternating values: one byte each
+    bool failed_while_encoding;
+  };
+  const Case cases[] = {
+      {"the palette and header at the end", 500, 100, false},
+      {"the buffer going out while encoding", 100, 20000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("OLD.PCX", "the old picture");
+    std::vector<uint8_t> pixels(c.pixels);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 2);
+    platform::SimulateDiskSpace(c.space);
+    PcxWriter writer;
+    ASSERT_TRUE(CreatePcxWriter(writer, "OLD.PCX"));
+    WritePcxLine(writer, pixels.data(), pixels.size());
+    EXPECT_EQ(writer.output.write_failed, c.failed_while_encoding);
+    EXPECT_FALSE(FinishPcxWriter(writer, static_cast<uint16_t>(c.pixels), 1, GreyPalette64()));
+    EXPECT_EQ(writer.replacement.error_number, ENOSPC);
+    platform::SimulateDiskSpace(-1);
+    EXPECT_EQ(scratch_.Read("OLD.PCX"), "the old picture");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"OLD.PCX"});
+  }
 }
 
 TEST(PcxWriterErrorTest, ACreationThatFailsSaysWhy) {

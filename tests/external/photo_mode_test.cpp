@@ -1,6 +1,7 @@
 // The photo driver: the window kept on the screen, step 3 with its progress
 // display, report line, test mode and disk errors, and the three step
-// variants stopping at the first failed step.
+// variants stopping at the first failed step, with the files they make in
+// the run's own directory and the user's files left alone.
 #include "external/photo_mode.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 
 #include "external/photo_codes.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 #include "support/byte_text.h"
 #include "support/in_scratch_directory.h"
 #include "support/program_text.h"
+#include "support/scoped_environment.h"
 
 namespace miralux {
 namespace {
@@ -65,13 +68,14 @@ class PhotoModeTest : public testing::InScratchDirectory {
 
   std::string Wrap(bool* result = nullptr) {
     platform::ConsoleCapture capture;
-    const bool ok = WrapPhoto(settings_, link_, "PH");
+    const bool ok = WrapPhoto(settings_, link_, "PH", jpeg_path_);
     if (result != nullptr) *result = ok;
     return capture.Text();
   }
 
   Settings settings_;
   MinitelLink link_;
+  std::string jpeg_path_ = "PH.JPG";
 };
 
 TEST_F(PhotoModeTest, WrapsTheJpegAndSavesThePage) {
@@ -119,6 +123,16 @@ TEST_F(PhotoModeTest, AMissingJpegIsADiskError) {
   EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
+TEST_F(PhotoModeTest, AReadErrorIsNoEndOfFileAndSavesNoPage) {
+  // The kernel refuses to read the start of a process's memory: EIO.
+  jpeg_path_ = "/proc/self/mem";
+  bool ok = true;
+  const std::string console = Wrap(&ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(console, "Traitement de PH.JPG  (0 Ko)\nCodes traités ... " + kClearedLine + "Erreur disque n° 31\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
 TEST_F(PhotoModeTest, AnOutputThatCannotBeCreatedIsADiskError) {
   scratch_.Write("PH.JPG", kSmallJpeg);
   settings_.OutputBase = "missing/PAGE";
@@ -131,6 +145,11 @@ TEST_F(PhotoModeTest, AnOutputThatCannotBeCreatedIsADiskError) {
 
 class PhotoDriverTest : public PhotoModeTest {
  protected:
+  void TearDown() override {
+    platform::RemoveRunDirectory(working_);
+    PhotoModeTest::TearDown();
+  }
+
   std::string Convert(uint8_t submode, bool* result = nullptr) {
     settings_.mode = ConversionMode::Photo;
     settings_.photo_submode = submode;
@@ -142,10 +161,16 @@ class PhotoDriverTest : public PhotoModeTest {
     settings_.RD.y = 1;
     settings_.M.height = 1;
     platform::ConsoleCapture capture;
-    const bool ok = ConvertPhoto(settings_, sampling, [&] { ++rows_read_; }, link_, "PH");
+    const bool ok = ConvertPhoto(settings_, sampling, [&] { ++rows_read_; }, link_, "PH", working_);
     if (result != nullptr) *result = ok;
     return capture.Text();
   }
+  // The files the run made for itself, in its own directory.
+  std::vector<std::string> WorkingEntries() const { return Entries(working_.path); }
+
+  testing::ScratchDir temporary_root_;
+  testing::ScopedEnvironment tmpdir_{"TMPDIR", temporary_root_.path()};
+  platform::RunDirectory working_;
   int rows_read_ = 0;
 };
 
@@ -161,15 +186,20 @@ TEST_F(PhotoDriverTest, WrapOnlyUsesTheJpegThatIsThere) {
 }
 
 TEST_F(PhotoDriverTest, ConvertAndWrapRunsTheConverterOnTheExistingPicture) {
-  scratch_.Write("SOURCE.JPG", kSmallJpeg);
+  // The picture of the current directory, named as it is really called; the
+  // JPEG is the run's own, and a JPEG of the user's beside it stays as it is.
+  scratch_.Write("ph.pcx", "the picture");
+  scratch_.Write("PH.JPG", "the user's photo");
   settings_.JEX = "cp";
-  settings_.JPA = "SOURCE.JPG ~D";
+  settings_.JPA = "~S ~D";
   bool ok = false;
   const std::string console = Convert(kPhotoConvertWrap, &ok);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(console.rfind("cp SOURCE.JPG PH.JPG\nTraitement de PH.JPG  (0 Ko)\n", 0), 0u) << console;
+  EXPECT_EQ(console.rfind("cp ph.pcx " + working_.path + "/PH.JPG\nTraitement de PH.JPG  (0 Ko)\n", 0), 0u)
+      << console;
   EXPECT_EQ(rows_read_, 0);
-  EXPECT_TRUE(scratch_.Exists("PAGE.VDT"));
+  EXPECT_EQ(WorkingEntries(), std::vector<std::string>{"PH.JPG"});
+  EXPECT_EQ(scratch_.Read("PH.JPG"), "the user's photo");
 }
 
 TEST_F(PhotoDriverTest, NothingToRunStopsBeforeStepThree) {
@@ -183,24 +213,49 @@ TEST_F(PhotoDriverTest, NothingToRunStopsBeforeStepThree) {
 
 TEST_F(PhotoDriverTest, AllStepsWithTheRowsOfTheWindow) {
   scratch_.Write("SOURCE.JPG", kSmallJpeg);
+  // The user's own files under the working files' names are never touched.
+  scratch_.Write("ph.jpg", "the user's photo");
+  scratch_.Write("PH.PCX", "the user's picture");
   settings_.JEX = "cp";
   settings_.JPA = "SOURCE.JPG ~D";
   bool ok = false;
   const std::string console = Convert(kPhotoAllSteps, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(rows_read_, 1);
-  EXPECT_NE(console.find("Fichier PCX créé: PH.PCX  (0 Ko)\ncp SOURCE.JPG PH.JPG\n"), std::string::npos) << console;
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"PAGE.VDT", "PH.JPG", "PH.PCX", "SOURCE.JPG"}));
+  EXPECT_NE(console.find("Fichier PCX créé: PH.PCX  (0 Ko)\ncp SOURCE.JPG " + working_.path + "/PH.JPG\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(WorkingEntries(), (std::vector<std::string>{"PH.JPG", "PH.PCX"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"PAGE.VDT", "PH.PCX", "SOURCE.JPG", "ph.jpg"}));
+  EXPECT_EQ(scratch_.Read("ph.jpg"), "the user's photo");
+  EXPECT_EQ(scratch_.Read("PH.PCX"), "the user's picture");
+}
+
+TEST_F(PhotoDriverTest, NoPrivateDirectoryRunsNoStep) {
+  const testing::ScopedEnvironment tmpdir("TMPDIR", temporary_root_.File("missing"));
+  settings_.JEX = "touch";
+  settings_.JPA = "RAN";
+  for (const uint8_t submode : {kPhotoAllSteps, kPhotoConvertWrap}) {
+    bool ok = true;
+    EXPECT_EQ(Convert(submode, &ok), "Impossible de créer un fichier temporaire!\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(rows_read_, 0);
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(PhotoDriverTest, AFailedResaveRunsNoConverter) {
-  std::filesystem::create_directory("MIRALUX.TMP");
   settings_.JEX = "touch";
   settings_.JPA = "RAN";
+  settings_.M.height = 1;
   bool ok = true;
-  EXPECT_EQ(Convert(kPhotoAllSteps, &ok), "Impossible de créer un fichier temporaire!\n");
+  platform::SimulateDiskSpace(0);
+  const std::string console = Convert(kPhotoAllSteps, &ok);
+  platform::SimulateDiskSpace(-1);
+  EXPECT_EQ(console.substr(console.size() - 22), "Sauvegarde impossible\n");
   EXPECT_FALSE(ok);
   EXPECT_FALSE(scratch_.Exists("RAN"));
+  EXPECT_EQ(WorkingEntries(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -152,9 +152,18 @@ TEST_F(VirtualMinitelTest, ATerminalThatGoesAwayInTheMiddleOfATransfer) {
   EXPECT_FALSE(SendFile(settings_, link_));
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  // The sending stops with its message, not with "Ok.".
+  // The sending stops with its message, not with "Ok.". The closing
+  // sequence is then drained: nothing more shows when the transmit ring had
+  // already emptied, a cleared line when it empties soon, and the draining
+  // text before the cleared line when it takes longer.
   const std::string text = console_.Text();
-  EXPECT_TRUE(text.ends_with(Cleared() + "Liaison avec le minitel interrompue\n" + Cleared())) << text;
+  const std::string message = Cleared() + "Liaison avec le minitel interrompue\n";
+  const std::size_t at = text.rfind(message);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string after = text.substr(at + message.size());
+  const std::string draining = Cleared() + "Vide tampon de communication ...  ";
+  EXPECT_TRUE(after.empty() || after == Cleared() || (after.starts_with(draining) && after.ends_with(Cleared())))
+      << text;
   EXPECT_EQ(text.find("Ok."), std::string::npos) << text;
   EXPECT_FALSE(link_.open);
   EXPECT_TRUE(platform::testing::WaitFor([] { return !platform::UartDeviceOpen(kCom1Base); }));

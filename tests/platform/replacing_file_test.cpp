@@ -1,9 +1,16 @@
 #include "platform/replacing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +153,134 @@ TEST_F(ReplacingFileTest, KeepsAnOldFilesPermissionsAndSymbolicLinks) {
   EXPECT_EQ(scratch_.Read("pages/real.vdt"), "new");
   EXPECT_EQ(Mode("pages/real.vdt"), 0640u);
   EXPECT_EQ(Entries("pages"), std::vector<std::string>{"real.vdt"});
+}
+
+TEST_F(ReplacingFileTest, OnlyARegularFileIsReplaced) {
+  // Whatever else stands under the name is refused, and stays as it was.
+  struct Case {
+    const char* what;
+    std::function<void(const char*)> make;
+    fs::file_type type;
+    int reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0644), 0); }, fs::file_type::fifo, kNotRegularFile},
+      {"a link to /dev/null", [](const char* name) { ASSERT_EQ(::symlink("/dev/null", name), 0); },
+       fs::file_type::character, kNotRegularFile},
+      {"a socket",
+       [](const char* name) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, name);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       fs::file_type::socket, kNotRegularFile},
+      {"a directory", [](const char* name) { fs::create_directory(name); }, fs::file_type::directory, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make("OUT.VDT");
+    EXPECT_FALSE(IsReplaceable("OUT.VDT"));
+    for (const bool by_path : {false, true}) {
+      ReplacingFile file;
+      FileError error = FileError::None;
+      EXPECT_FALSE(by_path ? BeginPathReplacement("OUT.VDT", file, &error) : BeginReplacement("OUT.VDT", file, &error));
+      EXPECT_EQ(error, FileError::AccessDenied);
+      EXPECT_EQ(file.error_number, c.reason);
+    }
+    EXPECT_EQ(fs::status("OUT.VDT").type(), c.type);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"OUT.VDT"});
+    fs::remove("OUT.VDT");
+  }
+  EXPECT_EQ(ReplacementFailure(kNotRegularFile), "not a regular file");
+  EXPECT_EQ(ReplacementFailure(ENOSPC), "No space left on device");
+  EXPECT_TRUE(IsReplaceable("ABSENT.VDT"));
+}
+
+TEST_F(ReplacingFileTest, ADeviceNodeIsLeftAlone) {
+  // Run as root, a device named like the page would have been replaced.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  ASSERT_EQ(::mknod("IMAGE1.VDT", S_IFCHR | 0666, ::makedev(1, 3)), 0);  // as /dev/null
+  ReplacingFile file;
+  EXPECT_FALSE(BeginReplacement("IMAGE1.VDT", file));
+  EXPECT_EQ(file.error_number, kNotRegularFile);
+  EXPECT_EQ(fs::status("IMAGE1.VDT").type(), fs::file_type::character);
+}
+
+TEST_F(ReplacingFileTest, TheReasonOfAFailedWriteIsKept) {
+  scratch_.Write("IMAGE1.VDT", "old page");
+  SimulateDiskSpace(2);
+  ReplacingFile file;
+  ASSERT_TRUE(BeginReplacement("IMAGE1.VDT", file));
+  EXPECT_FALSE(WriteReplacement(file, "page", 4));
+  EXPECT_FALSE(CommitReplacement(file));
+  EXPECT_EQ(file.error_number, ENOSPC);
+}
+
+class ReplacingPairTest : public ReplacingFileTest {
+ protected:
+  void Begin(const std::string& first_bytes, const std::string& second_bytes) {
+    ASSERT_TRUE(BeginReplacement("PIC.VDT", first_));
+    ASSERT_TRUE(BeginReplacement("PIC.DRC", second_));
+    WriteReplacement(first_, first_bytes.data(), first_bytes.size());
+    WriteReplacement(second_, second_bytes.data(), second_bytes.size());
+  }
+  ReplacingFile first_;
+  ReplacingFile second_;
+};
+
+TEST_F(ReplacingPairTest, BothTakeTheirPlaces) {
+  scratch_.Write("PIC.VDT", "old page");
+  Begin("new page", "new definitions");
+  ASSERT_TRUE(CommitReplacementPair(first_, second_));
+  EXPECT_EQ(scratch_.Read("PIC.VDT"), "new page");
+  EXPECT_EQ(scratch_.Read("PIC.DRC"), "new definitions");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"PIC.DRC", "PIC.VDT"}));
+}
+
+TEST_F(ReplacingPairTest, WhenEitherFailsNeitherReplacesTheOldPair) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    bool first_fails;
+  };
+  const Case cases[] = {
+      {"the first file's write", [this] { first_.failed = true; first_.error_number = EIO; },
+       true},
+      {"the second file's write", [this] { second_.failed = true; second_.error_number = EIO; },
+       false},
+      // The first file is already renamed when the second rename fails: a
+      // directory that took the second name meanwhile.
+      {"the second rename",
+       [this] {
+         fs::remove("PIC.DRC");
+         scratch_.Write("PIC.DRC/inside", "x");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_.Write("PIC.VDT", "old page");
+    scratch_.Write("PIC.DRC", "old definitions");
+    Begin("new page", "new definitions");
+    c.spoil();
+    EXPECT_FALSE(CommitReplacementPair(first_, second_));
+    EXPECT_EQ(first_.error_number != 0, c.first_fails);
+    EXPECT_NE(first_.error_number != 0 ? first_.error_number : second_.error_number, 0);
+    EXPECT_EQ(scratch_.Read("PIC.VDT"), "old page");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"PIC.DRC", "PIC.VDT"}));
+    fs::remove_all("PIC.DRC");
+    first_ = ReplacingFile{};
+    second_ = ReplacingFile{};
+  }
+  // Without an old page, a failed pair leaves none either.
+  fs::remove("PIC.VDT");
+  Begin("new page", "new definitions");
+  scratch_.Write("PIC.DRC/inside", "x");
+  EXPECT_FALSE(CommitReplacementPair(first_, second_));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"PIC.DRC"});
 }
 
 }  // namespace

@@ -69,9 +69,18 @@ ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions&
       unsetenv("MIRALUX_PROGRESS");
     }
     for (const std::string& entry : options.env) putenv(strdup(entry.c_str()));
+    // The signals a program meets on its own: it is up to the program to
+    // ignore them (the test program may have).
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.stdout_closed) {
+      int closed[2];
+      if (pipe(closed) != 0) _exit(126);
+      close(closed[0]);
+      dup2(closed[1], 1);
+      close(closed[1]);
+    }
     if (options.file_size_limit >= 0) {
-      // Writes beyond the limit fail (EFBIG) instead of raising SIGXFSZ.
-      signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -34,7 +34,9 @@ struct RunOptions {
   int expect_status = 0;               // the exit status the run must end with (-1: killed)
   std::string expect_err;              // ECMAScript pattern the whole of standard error must
                                        // match; empty: nothing may be written there
-  long file_size_limit = -1;           // >= 0: no file may grow beyond this many bytes (a full disk)
+  long file_size_limit = -1;           // >= 0: no file may grow beyond this many bytes (a full disk);
+                                       // a write beyond raises SIGXFSZ, as under the shell's ulimit -f
+  bool stdout_closed = false;          // standard output is a pipe nobody reads (`miralux X | true`)
 };
 
 ProgramResult RunMiralux(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -9,10 +9,13 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -519,6 +522,23 @@ TEST(MinitelSim, WritesTheScreenItShowsWhenTheLineCloses) {
   EXPECT_THAT(back.pixels, ElementsAre(RgbText(102, 102, 102), RgbText(255, 255, 255), RgbText(0, 0, 0)));
 }
 
+TEST(MinitelSim, AScreenNameTakenByAFifoIsLeftAlone) {
+  ScratchDir dir;
+  MinitelSimOptions options = At(1200);
+  options.screen_path = dir.File("screen.png");
+  ASSERT_EQ(::mkfifo(options.screen_path.c_str(), 0644), 0);
+  MinitelSim sim(options);
+  ASSERT_TRUE(sim.started());
+  TestLine line(sim.device());
+  line.SetSpeed(B1200);
+  SendAndWait(line, sim, "\x0c"s);
+  line.Close();
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.HasJournalLine("screen not written: not a regular file"); }))
+      << sim.JournalText();
+  EXPECT_EQ(std::filesystem::status(options.screen_path).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 TEST(MinitelSim, RejectsBadOptions) {
   RunOptions run;
   run.program = MinitelSimOptions::SimProgram();
@@ -552,6 +572,10 @@ TEST(MinitelSim, RejectsBadOptions) {
   const ProgramResult help = RunMiralux({"--help"}, run);
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, ::testing::StartsWith("Usage: minitel-sim [options]\n"));
+  EXPECT_THAT(help.out, ::testing::HasSubstr("\n  --version          show the version\n"));
+  const ProgramResult version = RunMiralux({"--version"}, run);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "minitel-sim (MIRALUX) 2.4\n");
 }
 
 TEST(MinitelSim, ReportsAFileItCannotCreate) {

@@ -335,7 +335,12 @@ TEST(MiraluxView, APhotoPageShowsTheConvertersPixelsInItsWindow) {
   std::filesystem::copy_file(std::string(MIRALUX_SAMPLES) + "/coffee.pcx", dir.File("coffee.pcx"));
   RunOptions make = testing::InDir(dir);
   make.expect_err = testing::kAnyText;
-  ASSERT_EQ(testing::RunMiralux({"coffee.pcx", "/J+"}, make).status, 0);
+  // The converter's JPEG is a working file of the run: the arguments keep a
+  // copy of it.
+  const std::string keeping_jpa =
+      "/JPA='~S -colorspace Gray -quality ~Q -interlace none -define jpeg:optimize-coding=false ~D "
+      "&& cp ~D KEPT.JPG'";
+  ASSERT_EQ(testing::RunMiralux({"coffee.pcx", "/J+", keeping_jpa}, make).status, 0);
   const ProgramResult view = RunView({"COFFEE.VDT", "SHOWN.PNG"}, dir);
   ASSERT_EQ(view.status, 0) << view.err;
   const std::string script =
@@ -344,7 +349,7 @@ TEST(MiraluxView, APhotoPageShowsTheConvertersPixelsInItsWindow) {
       "s.getpixel((5, 5)))";
   int status = -1;
   const std::string out = testing::ShellOutput(std::string(testing::kPythonWithPil) + " -c \"" + script + "\" " +
-                                                   dir.File("SHOWN.PNG") + " " + dir.File("MIRALUX.JPG"),
+                                                   dir.File("SHOWN.PNG") + " " + dir.File("KEPT.JPG"),
                                                &status);
   // 320 x 240 pixels: the 40 x 24 cells of the window; the status row above
   // it stays black.

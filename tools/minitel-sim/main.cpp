@@ -15,6 +15,7 @@
 #include "minitel-sim/session.h"
 #include "minitel-sim/sim_log.h"
 #include "minitel-sim/sim_options.h"
+#include "platform/exit_chain.h"
 
 namespace {
 
@@ -47,11 +48,13 @@ int main(int argc, char** argv) {
   Session session;
   std::string error;
   if (!ParseSimOptions(arguments, session.options, error)) return Fail(kStatusBadOption, error);
-  if (session.options.help) {
-    std::fputs(kSimUsage, stdout);
+  // A journal or record on a closed pipe, or past a file-size limit, fails
+  // its writes rather than killing the terminal.
+  miralux::platform::IgnoreWriteSignals();
+  if (session.options.help || session.options.version) {
+    std::fputs(session.options.help ? kSimUsage : kSimVersion, stdout);
     return kStatusDone;
   }
-  signal(SIGPIPE, SIG_IGN);
   const int signal_fd = OpenSignalFd();
   if (signal_fd < 0) return Fail(kStatusFailed, "cannot watch for signals");
   if (!OpenSimLog(session.options.record_path, session.options.journal_path, session.log, error)) {

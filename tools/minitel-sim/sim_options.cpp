@@ -17,7 +17,10 @@ const char kSimUsage[] =
     "  --idle-exit=S      end after S seconds without receiving anything\n"
     "  --exit-on-close    end when the other side closes the line\n"
     "  --screen=FILE.png  write the screen as a PNG picture each time the line closes\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          show the version\n";
+
+const char kSimVersion[] = "minitel-sim (MIRALUX) 2.4\n";
 
 namespace {
 
@@ -50,6 +53,8 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
       options.exit_on_close = true;
     } else if (!has_value && name == "--help") {
       options.help = true;
+    } else if (!has_value && name == "--version") {
+      options.version = true;
     } else if (has_value && name == "--speed") {
       if (!ParseSpeed(name, value, options.speed, error)) return false;
     } else if (has_value && name == "--highest") {

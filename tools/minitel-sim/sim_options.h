@@ -21,6 +21,7 @@ struct SimOptions {
   bool exit_on_close = false;    // --exit-on-close: end when the other side closes the line
   std::string screen_path;       // --screen=FILE.png: the screen as a PNG at each line close; empty: none
   bool help = false;             // --help
+  bool version = false;          // --version
 };
 
 // Reads the arguments (without the program name) into `options`. On a bad
@@ -30,5 +31,8 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
 
 // The --help text, lines ending in "\n".
 extern const char kSimUsage[];
+
+// The --version line.
+extern const char kSimVersion[];
 
 }  // namespace miralux::minitel_sim

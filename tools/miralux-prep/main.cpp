@@ -8,6 +8,7 @@
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prep_options.h"
 #include "miralux-prep/preparation.h"
+#include "platform/exit_chain.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -25,6 +26,9 @@ int Fail(int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace miralux::prep;
+  // A write past the file-size limit, or to a closed pipe, fails and is
+  // reported, rather than killing the program with a temporary left behind.
+  miralux::platform::IgnoreWriteSignals();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   PrepOptions options;
   std::string error;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "miralux-view/view_options.h"
+#include "platform/exit_chain.h"
 #include "platform/program_info.h"
 #include "platform/replacing_file.h"
 #include "viewer/netpbm_writer.h"
@@ -152,6 +153,9 @@ std::string NameOf(const std::string& path, const char* standard) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit, or to a closed pipe, fails and is
+  // reported, rather than killing the program with a temporary left behind.
+  platform::IgnoreWriteSignals();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   view::ViewOptions options;
   std::string error;

@@ -252,20 +252,20 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   ProgramResult run = RunPrep(dir, {"absent.png", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: absent.png: cannot open the file: No such file or directory\n");
   run = RunPrep(dir, {Data("camera.png"), "nowhere/OUT.PCX"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot write nowhere/OUT.PCX: no such directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write nowhere/OUT.PCX: No such file or directory\n");
   std::filesystem::create_directory(dir.File("sub"));
   run = RunPrep(dir, {"sub", "OUT.PCX"}, kStatusFailed);
   EXPECT_EQ(run.err, "miralux-prep: sub: cannot open the file: it is a directory\n");
   // The output names a directory: the finished file cannot take its place,
   // and the temporary one goes.
   run = RunPrep(dir, {Data("camera.png"), "sub"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: it is a directory\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write sub: Is a directory\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
   // A pipe under the output name stays a pipe.
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   run = RunPrep(dir, {Data("camera.png"), "fifo"}, kStatusFailed);
-  EXPECT_EQ(run.err, "miralux-prep: cannot write fifo: it is not a regular file\n");
+  EXPECT_EQ(run.err, "miralux-prep: cannot write fifo: not a regular file\n");
   EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo", "sub"}));
 }

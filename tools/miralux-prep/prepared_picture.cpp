@@ -26,20 +26,6 @@ PcxPalette256 GreyPalette256() {
   return palette;
 }
 
-// Why the file service refused to write `path`.
-std::string ReplacementRefusal(const std::string& path, platform::FileError reason) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return "it is a directory";
-    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-  }
-  switch (reason) {
-    case platform::FileError::InvalidPath: return "no such directory";
-    case platform::FileError::AccessDenied: return "permission denied";
-    default: return "the file cannot be created";
-  }
-}
-
 }  // namespace
 
 PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid& grid,
@@ -96,26 +82,17 @@ bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, s
     }
     return true;
   }
-  // A device or a pipe under that name is not a file to put another in the
-  // place of: /dev/null renamed over is /dev/null gone for every program.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    error = "cannot write " + path + ": it is not a regular file";
-    return false;
-  }
+  // Written beside the target and renamed over it when complete; a device,
+  // a pipe or a directory under that name is refused and left as it is.
   platform::ReplacingFile file;
-  platform::FileError reason = platform::FileError::None;
-  if (!platform::BeginPathReplacement(path, file, &reason)) {
-    error = "cannot write " + path + ": " + ReplacementRefusal(path, reason);
-    return false;
+  if (platform::BeginPathReplacement(path, file) && platform::WriteReplacement(file, bytes.data(), bytes.size()) &&
+      platform::CommitReplacement(file)) {
+    return true;
   }
-  errno = 0;
-  if (!platform::WriteReplacement(file, bytes.data(), bytes.size()) || !platform::CommitReplacement(file)) {
-    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
-    platform::AbandonReplacement(file);
-    return false;
-  }
-  return true;
+  platform::AbandonReplacement(file);
+  error = "cannot write " + path + ": " +
+          platform::ReplacementFailure(file.error_number != 0 ? file.error_number : EIO);
+  return false;
 }
 
 }  // namespace miralux::prep

@@ -86,46 +86,18 @@ bool WriteAll(int fd, const std::string& bytes, std::string& error) {
   return true;
 }
 
-// Why an existing `path` (links followed) cannot be replaced: a directory,
-// a device, a FIFO or a socket; empty when nothing or a regular file is there.
-std::string NotReplaceable(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-  return S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-}
-
-// Why a replacement of `path` could not start.
-std::string RefusalReason(const std::string& path, platform::FileError reason, int saved_errno) {
-  if (std::string why = NotReplaceable(path); !why.empty()) return why;
-  switch (reason) {
-    case platform::FileError::NotFound:
-    case platform::FileError::InvalidPath: return std::strerror(ENOENT);
-    case platform::FileError::AccessDenied: return std::strerror(EACCES);
-    default: return saved_errno != 0 ? std::strerror(saved_errno) : "cannot create the file";
-  }
-}
-
 // Puts the picture in place of `path` only once it is complete: a failed
 // write leaves an older file as it was.
 bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
   if (path == kStandardStream) return WriteAll(STDOUT_FILENO, bytes, error);
-  error = NotReplaceable(path);
-  if (!error.empty()) return false;
   platform::ReplacingFile file;
-  platform::FileError reason = platform::FileError::None;
-  errno = 0;
-  if (!platform::BeginPathReplacement(path, file, &reason)) {
-    error = RefusalReason(path, reason, errno);
-    return false;
+  if (platform::BeginPathReplacement(path, file) && platform::WriteReplacement(file, bytes.data(), bytes.size()) &&
+      platform::CommitReplacement(file)) {
+    return true;
   }
-  errno = 0;
-  if (!platform::WriteReplacement(file, bytes.data(), bytes.size()) || !platform::CommitReplacement(file)) {
-    const int saved = errno;
-    platform::AbandonReplacement(file);
-    error = std::strerror(saved != 0 ? saved : EIO);
-    return false;
-  }
-  return true;
+  platform::AbandonReplacement(file);
+  error = platform::ReplacementFailure(file.error_number != 0 ? file.error_number : EIO);
+  return false;
 }
 
 bool EncodePicture(const view::ViewOptions& options, const viewer::ScreenImage& image, std::string& bytes,

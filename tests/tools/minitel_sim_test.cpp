@@ -575,7 +575,7 @@ TEST(MinitelSim, RejectsBadOptions) {
   EXPECT_THAT(help.out, ::testing::HasSubstr("\n  --version          show the version\n"));
   const ProgramResult version = RunMiralux({"--version"}, run);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "minitel-sim (MIRALUX) 2.4\n");
+  EXPECT_EQ(version.out, "minitel-sim 2.4\n");
 }
 
 TEST(MinitelSim, ReportsAFileItCannotCreate) {

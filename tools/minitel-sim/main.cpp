@@ -16,6 +16,7 @@
 #include "minitel-sim/sim_log.h"
 #include "minitel-sim/sim_options.h"
 #include "platform/exit_chain.h"
+#include "platform/program_info.h"
 
 namespace {
 
@@ -52,7 +53,11 @@ int main(int argc, char** argv) {
   // its writes rather than killing the terminal.
   miralux::platform::IgnoreWriteSignals();
   if (session.options.help || session.options.version) {
-    std::fputs(session.options.help ? kSimUsage : kSimVersion, stdout);
+    if (session.options.help) {
+      std::fputs(kSimUsage, stdout);
+    } else {
+      std::printf("minitel-sim %s\n", miralux::platform::kProgramVersion);
+    }
     return kStatusDone;
   }
   const int signal_fd = OpenSignalFd();

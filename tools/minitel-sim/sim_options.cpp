@@ -20,7 +20,6 @@ const char kSimUsage[] =
     "  --help             show this text\n"
     "  --version          show the version\n";
 
-const char kSimVersion[] = "minitel-sim (MIRALUX) 2.4\n";
 
 namespace {
 

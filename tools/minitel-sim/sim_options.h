@@ -32,7 +32,4 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
 // The --help text, lines ending in "\n".
 extern const char kSimUsage[];
 
-// The --version line.
-extern const char kSimVersion[];
-
 }  // namespace miralux::minitel_sim

@@ -15,13 +15,13 @@
 #include "miralux-studio/studio.h"
 #include "miralux-studio/studio_options.h"
 #include "miralux-studio/studio_server.h"
+#include "platform/program_info.h"
 
 namespace {
 
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
 constexpr int kStatusBadUsage = 2;
-constexpr const char* kVersion = "miralux-studio (MIRALUX) 2.4\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "miralux-studio: %s\n", message.c_str());
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     return kStatusDone;
   }
   if (options.version) {
-    std::fputs(kVersion, stdout);
+    std::printf("miralux-studio %s\n", miralux::platform::kProgramVersion);
     return kStatusDone;
   }
 

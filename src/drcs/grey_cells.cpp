@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace miralux {
 namespace {
@@ -24,13 +25,13 @@ Distances DistancesOf(const CellGreys& cell) {
 }
 
 // The grey of the least error over the pixels `in` selects, plus the weight
-// when it is not `kept`.
+// when it is not `kept`, less `black_saving_twice` for black.
 template <typename Selected>
-uint8_t BestGrey(const Distances& d, Selected in, uint8_t kept, int weight_twice) {
+uint8_t BestGrey(const Distances& d, Selected in, uint8_t kept, int weight_twice, int black_saving_twice = 0) {
   int best_cost = 0;
   uint8_t best = kept;
   for (int l = 0; l < kLevels; ++l) {
-    int cost = l == kept ? 0 : weight_twice;
+    int cost = (l == kept ? 0 : weight_twice) - (l == kBlack ? black_saving_twice : 0);
     for (int i = 0; i < kCellPixels; ++i) {
       if (in(i)) cost += d[i][l];
     }
@@ -48,17 +49,17 @@ GreyPair ColoursInForce(CellAttributes current) {
   return {attr::Foreground(current), attr::Background(current)};
 }
 
-GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight) {
+GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight, int blank_saving) {
   const Distances d = DistancesOf(cell);
   const int weight_twice = 2 * weight;
   GreySplit best;
-  int best_cost = -1;
+  int best_cost = std::numeric_limits<int>::max();  // costs may be below 0 (the blank saving)
 
   // One grey: a space on that background; the foreground does not show.
   for (int l = 0; l < kLevels; ++l) {
-    int cost = l == in_force.background ? 0 : weight_twice;
+    int cost = (l == in_force.background ? 0 : weight_twice) - (l == kBlack ? 2 * blank_saving : 0);
     for (int i = 0; i < kCellPixels; ++i) cost += d[i][l];
-    if (best_cost < 0 || cost < best_cost) {
+    if (cost < best_cost) {
       best_cost = cost;
       best.greys = {in_force.foreground, static_cast<uint8_t>(l)};
     }
@@ -102,12 +103,13 @@ GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight) 
   return split;
 }
 
-GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight) {
+GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight, int blank_saving) {
   const Distances d = DistancesOf(cell);
   const int weight_twice = 2 * weight;
   const int lit = LitPixels(shape);
   if (lit == 0 || lit == kCellPixels) {
-    const uint8_t grey = BestGrey(d, [](int) { return true; }, in_force.background, weight_twice);
+    const uint8_t grey =
+        BestGrey(d, [](int) { return true; }, in_force.background, weight_twice, 2 * blank_saving);
     return {in_force.foreground, grey};
   }
   const uint8_t fg = BestGrey(d, [&](int i) { return IsLit(shape, i); }, in_force.foreground, weight_twice);
@@ -115,10 +117,12 @@ GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
   return {fg, bg};
 }
 
-int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight) {
+int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight,
+                   int blank_saving) {
   const int lit = LitPixels(shape);
   const bool two = lit != 0 && lit != kCellPixels;
   int cost = 2 * weight * ((two && greys.foreground != in_force.foreground) + (greys.background != in_force.background));
+  if (!two && greys.background == kBlack) cost -= 2 * blank_saving;
   for (int i = 0; i < kCellPixels; ++i) {
     const bool foreground = two && IsLit(shape, i);
     cost += std::abs(2 * cell[static_cast<std::size_t>(i)] -

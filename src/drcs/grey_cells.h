@@ -3,9 +3,11 @@
 // DRCS set (G'1), whose foreground and background are both serial
 // attributes. The two greys and the split are chosen together for the least
 // grey error, a colour that differs from the one in force counting against
-// the bytes it costs; once the character is chosen (it may be a near one, or
-// the inverse of one), its own shape gets the greys that suit it; the
-// error a near shape adds is carried on to the neighbouring cells.
+// the bytes it costs, and so does drawing a cell where black would cost
+// nothing; once the character is chosen (it may be a near one, the inverse
+// of one, or none: the cell in one grey), its own shape gets the greys that
+// suit it; the error a near shape adds is carried on to the neighbouring
+// cells.
 //
 // Why set 1 alone: in the text set (G'0) the background is a zone
 // attribute, the background of the cell to the left (a mosaic gives its
@@ -41,8 +43,21 @@ inline constexpr std::array<int, 8> kTerminalGreysTwice = {0, 204, 255, 306, 357
 // Weight of one colour code against the grey error (summed over the cell's
 // 80 pixels on the 0..255 scale): a colour that differs from the one in
 // force costs ESC and the colour, and is worth it when it takes more than
-// this much error away.
-inline constexpr int kGreyChangeWeight = 192;
+// this much error away. On the companion's test pictures 64 gave less error
+// than 96 to 192 for a few per cent more bytes, most on the pictures of
+// fine detail, which need their colours most.
+inline constexpr int kGreyChangeWeight = 64;
+
+// Weight of leaving a cell black where the screen is black anyway (OV) and
+// the cell to its left was left so too, against the grey error: drawn, it
+// would cost its character, the cursor's move to it and mostly its colours
+// and a definition of its own, as the faint specks of a dark sky do; left
+// black, nothing. A cell that follows a drawn one saves little by staying
+// black (the cursor is there), and gets no such weight. On the companion's
+// test pictures, 500 to 1200 kept the pages of dark pictures within the
+// bytes of their lit/unlit pages at little error, while the other pages
+// stayed as they were.
+inline constexpr int kBlankSaving = 800;
 
 // The 80 pixel greys of one cell, 0..255, row by row.
 using CellGreys = std::array<uint8_t, kCellPixels>;
@@ -66,22 +81,24 @@ struct GreySplit {
 GreyPair ColoursInForce(CellAttributes current);
 
 // The two greys and the split of the least error plus `weight` for every
-// colour that differs from `in_force`. Each pixel takes the nearer of the two
-// greys; of the two ways to draw a pair (either grey lit), the one with fewer
-// colour changes. A single grey (drawn as a space on its background) is
-// tried first and wins ties.
-GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight = kGreyChangeWeight);
+// colour that differs from `in_force`, less `blank_saving` for the cell left
+// black. Each pixel takes the nearer of the two greys; of the two ways to
+// draw a pair (either grey lit), the one with fewer colour changes. A single
+// grey (drawn as a space on its background) is tried first and wins ties.
+GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight = kGreyChangeWeight,
+                          int blank_saving = 0);
 
 // The greys that suit a given shape: the lit pixels' grey and the unlit
 // pixels' grey, each of the least error plus `weight` when it differs from
 // the colour of its role in force. A shape with no lit (or no unlit) pixel
-// gives one grey for the whole cell, as background.
+// gives one grey for the whole cell, as background, black less
+// `blank_saving`.
 GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
-                  int weight = kGreyChangeWeight);
+                  int weight = kGreyChangeWeight, int blank_saving = 0);
 
 // Weight of a new character against the grey error once the sets are full
-// (it grows from 0 with the characters used): a near character that adds
-// less error than this is taken instead. A definition is about a dozen
+// (it grows from 0 with the characters used): a near character, or the
+// cell in one grey, that adds less error than this is taken instead. A definition is about a dozen
 // bytes, and a character once defined serves later cells too. On the
 // companion's test pictures, 900 rising from 0 gave the pages of least
 // error that beat the mosaic pages (against flat weights of 0 to 2000, and
@@ -91,9 +108,10 @@ inline constexpr int kDefinitionWeight = 900;
 
 // Twice the error of drawing the cell as `shape` in `greys`, plus twice
 // `weight` for each of them that differs from the colour in force (the
-// foreground only where the shape has lit and unlit pixels).
+// foreground only where the shape has lit and unlit pixels), less twice
+// `blank_saving` for a cell all black.
 int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force,
-                   int weight = kGreyChangeWeight);
+                   int weight = kGreyChangeWeight, int blank_saving = 0);
 
 // Twice the sum over the cell of the wanted grey minus the grey drawn (the
 // shape's pixels in the foreground grey, the others in the background grey;

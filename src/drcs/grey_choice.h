@@ -1,9 +1,9 @@
 // The choice for one cell in greys (DG): its pixel greys with the error
 // carried to it, the two greys and the split of the least error, the
 // character for the split by the usual choice (an allocated character of
-// the same shape or of its complement, a near one, a new one), then the two
-// greys fitted to the shape the character really has, and the error left
-// carried on.
+// the same shape or of its complement, a near one or the cell in one grey,
+// a new one), then the two greys fitted to the shape the character really
+// has, and the error left carried on.
 #pragma once
 
 #include "settings/settings.h"

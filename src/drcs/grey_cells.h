@@ -5,9 +5,9 @@
 // grey error, a colour that differs from the one in force counting against
 // the bytes it costs, and so does drawing a cell where black would cost
 // nothing; once the character is chosen (it may be a near one, the inverse
-// of one, or none: the cell in one grey), its own shape gets the greys that
-// suit it; the error a near shape adds is carried on to the neighbouring
-// cells.
+// of one, or none: the cell in one grey, a space or the full block), its own
+// shape gets the greys that suit it; the error a near shape adds is carried
+// on to the neighbouring cells.
 //
 // Why set 1 alone: in the text set (G'0) the background is a zone
 // attribute, the background of the cell to the left (a mosaic gives its
@@ -73,7 +73,7 @@ struct GreyPair {
 struct GreySplit {
   GreyPair greys;
   Bitmap lit{};
-  uint8_t lit_count = 0;  // 0 for a uniform cell
+  uint8_t lit_count = 0;  // 0 or 80 for a uniform cell (the space, the full block)
 };
 
 // The colours in force before the cell (those of `current`, the encoder's
@@ -84,15 +84,18 @@ GreyPair ColoursInForce(CellAttributes current);
 // colour that differs from `in_force`, less `blank_saving` for the cell left
 // black. Each pixel takes the nearer of the two greys; of the two ways to
 // draw a pair (either grey lit), the one with fewer colour changes. A single
-// grey (drawn as a space on its background) is tried first and wins ties.
+// grey (drawn as a space on its background, or as the full block in its
+// foreground on the background in force, the one that changes fewer colours)
+// is tried first and wins ties.
 GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight = kGreyChangeWeight,
                           int blank_saving = 0);
 
 // The greys that suit a given shape: the lit pixels' grey and the unlit
 // pixels' grey, each of the least error plus `weight` when it differs from
-// the colour of its role in force. A shape with no lit (or no unlit) pixel
-// gives one grey for the whole cell, as background, black less
-// `blank_saving`.
+// the colour of its role in force. A shape with no lit pixel (the space)
+// gives one grey for the whole cell as background, black less
+// `blank_saving`; one of 80 (the full block), as foreground, the background
+// staying the one in force.
 GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
                   int weight = kGreyChangeWeight, int blank_saving = 0);
 
@@ -108,14 +111,13 @@ inline constexpr int kDefinitionWeight = 900;
 
 // Twice the error of drawing the cell as `shape` in `greys`, plus twice
 // `weight` for each of them that differs from the colour in force (the
-// foreground only where the shape has lit and unlit pixels), less twice
-// `blank_saving` for a cell all black.
+// foreground only where the shape has lit pixels, the background only where
+// it has unlit ones), less twice `blank_saving` for the space on black.
 int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force,
                    int weight = kGreyChangeWeight, int blank_saving = 0);
 
 // Twice the sum over the cell of the wanted grey minus the grey drawn (the
-// shape's pixels in the foreground grey, the others in the background grey;
-// a shape of no lit pixel, or of 80, all in the background grey).
+// shape's pixels in the foreground grey, the others in the background grey).
 int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys);
 
 // The error carried from cell to cell: one entry per cell column for the

@@ -9,8 +9,17 @@
 namespace miralux {
 namespace {
 
-// The shape a choice draws: a set 1 character's own, or none (a uniform cell).
+// A shape of every pixel lit: the full block, DEL.
+Bitmap FullShape() {
+  Bitmap full;
+  full.fill(0xFF);
+  return full;
+}
+
+// The shape a choice draws: a set 1 character's own, the full block, or none
+// (the space).
 Bitmap ShapeOf(const DrcsState& state) {
+  if (state.choice.kind == ChoiceKind::Full) return FullShape();
   if (state.choice.kind != ChoiceKind::DrcsG1) return Bitmap{};
   return PatternOf(state.patterns, 1, state.choice.number);
 }
@@ -38,17 +47,19 @@ bool NearIsEnough(Settings& settings, DrcsState& state, const GreySplit& split, 
     return DrawnCostTwice(state.grey_cell, shape, greys, in_force, kGreyChangeWeight, blank_saving);
   };
   const int near = drawn_as(ShapeOf(state));
-  const int uniform = drawn_as(Bitmap{});
+  const int space = drawn_as(Bitmap{});
+  const int full = drawn_as(FullShape());
   const int own = DrawnCostTwice(state.grey_cell, split.lit, split.greys, in_force, kGreyChangeWeight, blank_saving);
-  if (std::min(near, uniform) - own > 2 * DefinitionWeight(state)) {
+  if (std::min({near, space, full}) - own > 2 * DefinitionWeight(state)) {
     state.choice = CellChoice{};
     return false;
   }
-  if (uniform < near) {
-    // The space on one grey: its unlit pixels are those the split agrees with.
+  if (std::min(space, full) < near) {
+    // One grey: the split agrees with its unlit pixels for the space, with
+    // its lit ones for the full block.
     state.choice = CellChoice{};
-    state.choice.kind = ChoiceKind::Blank;
-    state.choice.quality = static_cast<uint8_t>(kCellPixels - split.lit_count);
+    state.choice.kind = full < space ? ChoiceKind::Full : ChoiceKind::Blank;
+    state.choice.quality = static_cast<uint8_t>(full < space ? split.lit_count : kCellPixels - split.lit_count);
   }
   return true;
 }
@@ -59,10 +70,12 @@ bool NearIsEnough(Settings& settings, DrcsState& state, const GreySplit& split, 
 int BlankSaving(const Settings& settings, const DrcsState& state) {
   if (settings.OV == 0) return 0;
   if (state.column == 0) return kBlankSaving;
-  // The choice and greys are still those of the cell to the left.
+  // The choice and greys are still those of the cell to the left: a space
+  // (or a character in one grey, written as one) on black.
   const GreyPair left = state.grey_colours;
-  const bool uniform = state.choice.kind != ChoiceKind::DrcsG1 || left.foreground == left.background;
-  return uniform && left.background == kBlack ? kBlankSaving : 0;
+  const ChoiceKind kind = state.choice.kind;
+  const bool space = kind == ChoiceKind::Blank || (kind == ChoiceKind::DrcsG1 && left.foreground == left.background);
+  return space && left.background == kBlack ? kBlankSaving : 0;
 }
 
 }  // namespace
@@ -75,14 +88,14 @@ bool ChooseGreyCell(Settings& settings, const Sampling& sampling, DrcsState& sta
   state.cell.lit = split.lit_count;
   PrepareCellChoice(settings, state);
   const bool chosen =
-      split.lit_count != 0 &&
+      split.lit_count != 0 && split.lit_count != kCellPixels &&
       ((settings.OD != 0 && FindExact(settings, state, DrcsCandidates(state, 1))) ||
        (settings.OP != 0 && !state.forced_near && NearIsEnough(settings, state, split, in_force, blank_saving)));
   if (!chosen && !ChooseCharacter(settings, state)) return false;
 
   // The shape the cell is drawn with: the character's own (a near one differs
   // from the split; an inverse one is its complement, which the greys fitted
-  // to it take care of), or none for a uniform cell.
+  // to it take care of), the full block or the space for a uniform cell.
   const Bitmap shape = ShapeOf(state);
   state.grey_colours = FitGreys(state.grey_cell, shape, in_force, kGreyChangeWeight, blank_saving);
 

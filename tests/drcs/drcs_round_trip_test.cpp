@@ -247,6 +247,28 @@ TEST_F(DrcsGreys, AFaintLineIsLeftBlackWhereBlackCostsNothing) {
   EXPECT_EQ(viewer::GreyOf(image.At(26, 15)), 102);  // the line in 40 % grey
 }
 
+// White cells after a black one, on a row that starts white on black: each
+// is the full block in the white in force (the encoder takes it from
+// whichever set costs nothing), so the page sends no colour; the black cell
+// is left as it is.
+TEST_F(DrcsGreys, UniformCellsTakeTheColourInForceAsFullBlocks) {
+  std::vector<uint8_t> columns(8, 0);
+  columns.resize(32, 255);
+  Convert(Layout{"greys, one row", 0, 0, 0, 1, 1, 4, 1}, testing::GreyColumnsPcx(columns, 10));
+  if (HasFatalFailure()) return;
+  const std::string page = scratch_.Read("PIC.VDT");
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    const auto next = static_cast<uint8_t>(page[i + 1]);
+    EXPECT_FALSE(page[i] == 0x1B && (next & 0xE8) == 0x40) << "a colour code at byte " << i;
+  }
+  viewer::MinitelTerminal terminal;
+  viewer::ResetTerminal(terminal);
+  viewer::Feed(terminal, page);
+  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  for (const int x : {0, 7}) EXPECT_EQ(image.At(x, 15), viewer::Colour::kBlack) << x;
+  for (const int x : {8, 20, 31}) EXPECT_EQ(image.At(x, 15), viewer::Colour::kWhite) << x;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            std::string name;

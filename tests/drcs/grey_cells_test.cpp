@@ -48,12 +48,15 @@ TEST(GreySplit, TwoGreysAndTheirSplitChosenTogether) {
       // Blue (102) and green (178.5) halves, neither in force: two changes
       // either way round; ties take the brighter grey as the lit one.
       {"two new greys", Halves(102, 179), white_on_black, kGreyChangeWeight, {4, 1}, 0x0F},
+      // White everywhere: the full block in the white in force, on the black
+      // in force, sends no colour (the space on white would send one).
+      {"uniform in the foreground", Halves(255, 255), white_on_black, kGreyChangeWeight, {7, 0}, 0xFF},
   };
   for (const Case& c : cases) {
     const GreySplit split = ChooseGreySplit(c.cell, c.in_force, c.weight);
     EXPECT_EQ(split.greys.background, c.greys.background) << c.what;
     EXPECT_EQ(split.lit, Rows(c.row)) << c.what;
-    EXPECT_EQ(split.lit_count, c.row == 0 ? 0 : 40) << c.what;
+    EXPECT_EQ(split.lit_count, LitPixels(Rows(c.row))) << c.what;
     if (c.row != 0) EXPECT_EQ(split.greys.foreground, c.greys.foreground) << c.what;
   }
 }

@@ -101,12 +101,13 @@ GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
 
 // Weight of a new character against the grey error once the sets are full
 // (it grows from 0 with the characters used): a near character, or the
-// cell in one grey, that adds less error than this is taken instead. A definition is about a dozen
-// bytes, and a character once defined serves later cells too. On the
-// companion's test pictures, 900 rising from 0 gave the pages of least
-// error that beat the mosaic pages (against flat weights of 0 to 2000, and
-// 1800 rising); flat weights were stingy with the characters of pictures
-// that need few, and spent those of pictures that need many too early.
+// cell in one grey, that adds less error than this is taken instead. A
+// definition is about a dozen bytes, and a character once defined serves
+// later cells too. On the companion's test pictures, 900 rising from 0 gave
+// the pages of least error that beat the mosaic pages (against flat weights
+// of 0 to 2000, and 1800 rising); flat weights were stingy with the
+// characters of pictures that need few, and spent those of pictures that
+// need many too early.
 inline constexpr int kDefinitionWeight = 900;
 
 // Twice the error of drawing the cell as `shape` in `greys`, plus twice

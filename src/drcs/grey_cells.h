@@ -110,6 +110,14 @@ GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force,
 // need many too early.
 inline constexpr int kDefinitionWeight = 900;
 
+// Cells still to come for each character still free below which the weight
+// of a new character falls in proportion, to nothing at the page's end: on
+// the companion's test pictures all pages but one ended with 15 to 74
+// characters unused. 8 took about 1 % of error off the pictures of fine
+// detail for 9 % more bytes in all (1, 2, 4 and 8 tried, each giving less
+// error than the one before).
+inline constexpr int kCellsPerFreeCharacter = 8;
+
 // Twice the error of drawing the cell as `shape` in `greys`, plus twice
 // `weight` for each of them that differs from the colour in force (the
 // foreground only where the shape has lit pixels, the background only where

@@ -24,15 +24,6 @@ Bitmap ShapeOf(const DrcsState& state) {
   return PatternOf(state.patterns, 1, state.choice.number);
 }
 
-// What a new character is worth against the grey error: nothing while the
-// sets are empty, kDefinitionWeight once they are full, in proportion to the
-// characters used between.
-int64_t DefinitionWeight(const DrcsState& state) {
-  const int used = state.sets[0].used + state.sets[1].used;
-  const int all = used + state.remaining_chars;
-  return all == 0 ? kDefinitionWeight : int64_t{kDefinitionWeight} * used / all;
-}
-
 // A cell no character has the shape of: the nearest candidate, or the cell
 // in one grey, whichever costs less, when the error it adds (its greys
 // fitted to its shape) is worth less than a new character's definition. On
@@ -79,6 +70,15 @@ int BlankSaving(const Settings& settings, const DrcsState& state) {
 }
 
 }  // namespace
+
+int64_t DefinitionWeight(const DrcsState& state) {
+  const int used = state.sets[0].used + state.sets[1].used;
+  const int all = used + state.remaining_chars;
+  const int64_t weight = all == 0 ? kDefinitionWeight : int64_t{kDefinitionWeight} * used / all;
+  const int64_t cells_wanted = int64_t{kCellsPerFreeCharacter} * state.remaining_chars;
+  if (state.remaining_cells >= cells_wanted) return weight;
+  return weight * state.remaining_cells / cells_wanted;
+}
 
 bool ChooseGreyCell(Settings& settings, const Sampling& sampling, DrcsState& state, GreyPair in_force) {
   const int blank_saving = BlankSaving(settings, state);

@@ -6,11 +6,20 @@
 // has, and the error left carried on.
 #pragma once
 
+#include <cstdint>
+
 #include "settings/settings.h"
 #include "drcs/drcs_state.h"
 #include "picture/sampling.h"
 
 namespace miralux {
+
+// What a new character is worth against the grey error: nothing while the
+// sets are empty, kDefinitionWeight once they are full, in proportion to the
+// characters used between; and falling to nothing as the page ends with
+// characters still free (fewer than kCellsPerFreeCharacter cells to come
+// for each), since a character left over serves no cell.
+int64_t DefinitionWeight(const DrcsState& state);
 
 // Fills state.grey_cell, state.cell, state.choice and state.grey_colours for
 // cell state.column, with the colours in force before it. `settings` are the

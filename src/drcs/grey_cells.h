@@ -54,9 +54,9 @@ inline constexpr int kGreyChangeWeight = 64;
 // and a definition of its own, as the faint specks of a dark sky do; left
 // black, nothing. A cell that follows a drawn one saves little by staying
 // black (the cursor is there), and gets no such weight. On the companion's
-// test pictures, 500 to 1200 kept the pages of dark pictures within the
-// bytes of their lit/unlit pages at little error, while the other pages
-// stayed as they were.
+// test pictures, 600 to 1400 kept the pages of dark pictures within 1.2
+// times the bytes of their lit/unlit pages at little error, while the other
+// pages stayed much as they were (500 left a dark sky at 1.23 times).
 inline constexpr int kBlankSaving = 800;
 
 // The 80 pixel greys of one cell, 0..255, row by row.

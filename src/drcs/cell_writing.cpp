@@ -25,8 +25,9 @@ void CountStandard(DrcsState& state) { ++state.stats.standard_count; }
 
 // A cell in greys: a set 1 character in its two greys (the inverse bit of
 // the choice was taken into the greys when they were fitted to the shape),
-// or a uniform cell as the space on its grey, which with OV costs nothing
-// where the screen is black anyway.
+// or a uniform cell as the full block in its grey as foreground, or as the
+// space on its grey, which with OV costs nothing where the screen is black
+// anyway.
 CellWrite ResolveGreyCellWrite(const Settings& settings, DrcsState& state) {
   const CellChoice& choice = state.choice;
   const GreyPair greys = state.grey_colours;
@@ -35,6 +36,8 @@ CellWrite ResolveGreyCellWrite(const Settings& settings, DrcsState& state) {
                                          greys.foreground << kForegroundShift);
   if (choice.kind == ChoiceKind::DrcsG1 && greys.foreground != greys.background) {
     out.code = static_cast<uint8_t>(choice.number + state.sets[1].first + kDrcsCodeOffset);
+  } else if (choice.kind == ChoiceKind::Full) {
+    out.code = videotex_code::kDel;
   } else {
     out.code = settings.OV != 0 && greys.background == kBlack ? kNothingToWrite : videotex_code::kSpace;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace miralux {
 namespace {
@@ -24,13 +25,13 @@ Distances DistancesOf(const CellGreys& cell) {
 }
 
 // The grey of the least error over the pixels `in` selects, plus the weight
-// when it is not `kept`.
+// when it is not `kept`, less `black_saving_twice` for black.
 template <typename Selected>
-uint8_t BestGrey(const Distances& d, Selected in, uint8_t kept, int weight_twice) {
+uint8_t BestGrey(const Distances& d, Selected in, uint8_t kept, int weight_twice, int black_saving_twice = 0) {
   int best_cost = 0;
   uint8_t best = kept;
   for (int l = 0; l < kLevels; ++l) {
-    int cost = l == kept ? 0 : weight_twice;
+    int cost = (l == kept ? 0 : weight_twice) - (l == kBlack ? black_saving_twice : 0);
     for (int i = 0; i < kCellPixels; ++i) {
       if (in(i)) cost += d[i][l];
     }
@@ -48,19 +49,31 @@ GreyPair ColoursInForce(CellAttributes current) {
   return {attr::Foreground(current), attr::Background(current)};
 }
 
-GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight) {
+GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight, int blank_saving) {
   const Distances d = DistancesOf(cell);
   const int weight_twice = 2 * weight;
   GreySplit best;
-  int best_cost = -1;
+  int best_cost = std::numeric_limits<int>::max();  // costs may be below 0 (the blank saving)
 
-  // One grey: a space on that background; the foreground does not show.
+  // One grey: a space on that background (the foreground does not show), or
+  // a full block in that foreground on the background in force, whichever
+  // changes fewer colours (the space on a tie).
   for (int l = 0; l < kLevels; ++l) {
-    int cost = l == in_force.background ? 0 : weight_twice;
+    const int space = (l == in_force.background ? 0 : weight_twice) - (l == kBlack ? 2 * blank_saving : 0);
+    const int full = l == in_force.foreground ? 0 : weight_twice;
+    int cost = std::min(space, full);
     for (int i = 0; i < kCellPixels; ++i) cost += d[i][l];
-    if (best_cost < 0 || cost < best_cost) {
+    if (cost < best_cost) {
       best_cost = cost;
-      best.greys = {in_force.foreground, static_cast<uint8_t>(l)};
+      if (full < space) {
+        best.greys = {static_cast<uint8_t>(l), in_force.background};
+        best.lit.fill(0xFF);
+        best.lit_count = kCellPixels;
+      } else {
+        best.greys = {in_force.foreground, static_cast<uint8_t>(l)};
+        best.lit = Bitmap{};
+        best.lit_count = 0;
+      }
     }
   }
 
@@ -102,38 +115,35 @@ GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight) 
   return split;
 }
 
-GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight) {
+GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight, int blank_saving) {
   const Distances d = DistancesOf(cell);
   const int weight_twice = 2 * weight;
   const int lit = LitPixels(shape);
-  if (lit == 0 || lit == kCellPixels) {
-    const uint8_t grey = BestGrey(d, [](int) { return true; }, in_force.background, weight_twice);
-    return {in_force.foreground, grey};
-  }
+  const auto all = [](int) { return true; };
+  if (lit == 0) return {in_force.foreground, BestGrey(d, all, in_force.background, weight_twice, 2 * blank_saving)};
+  if (lit == kCellPixels) return {BestGrey(d, all, in_force.foreground, weight_twice), in_force.background};
   const uint8_t fg = BestGrey(d, [&](int i) { return IsLit(shape, i); }, in_force.foreground, weight_twice);
   const uint8_t bg = BestGrey(d, [&](int i) { return !IsLit(shape, i); }, in_force.background, weight_twice);
   return {fg, bg};
 }
 
-int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight) {
+int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, GreyPair in_force, int weight,
+                   int blank_saving) {
   const int lit = LitPixels(shape);
-  const bool two = lit != 0 && lit != kCellPixels;
-  int cost = 2 * weight * ((two && greys.foreground != in_force.foreground) + (greys.background != in_force.background));
+  int cost = 2 * weight * ((lit != 0 && greys.foreground != in_force.foreground) +
+                           (lit != kCellPixels && greys.background != in_force.background));
+  if (lit == 0 && greys.background == kBlack) cost -= 2 * blank_saving;
   for (int i = 0; i < kCellPixels; ++i) {
-    const bool foreground = two && IsLit(shape, i);
     cost += std::abs(2 * cell[static_cast<std::size_t>(i)] -
-                     kTerminalGreysTwice[foreground ? greys.foreground : greys.background]);
+                     kTerminalGreysTwice[IsLit(shape, i) ? greys.foreground : greys.background]);
   }
   return cost;
 }
 
 int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys) {
-  const int lit = LitPixels(shape);
-  const bool two = lit != 0 && lit != kCellPixels;  // otherwise all in the background grey
   int sum = 0;
   for (int i = 0; i < kCellPixels; ++i) {
-    const bool foreground = two && IsLit(shape, i);
-    sum += 2 * cell[static_cast<std::size_t>(i)] - kTerminalGreysTwice[foreground ? greys.foreground : greys.background];
+    sum += 2 * cell[static_cast<std::size_t>(i)] - kTerminalGreysTwice[IsLit(shape, i) ? greys.foreground : greys.background];
   }
   return sum;
 }

@@ -211,6 +211,64 @@ TEST_F(DrcsGreys, AColourIsSentOnlyWhenItChanges) {
   EXPECT_GE(greys_used, 6);
 }
 
+// A faint line (grey 60: 40 % grey, 102, is nearer than black) costs a
+// character where the page would cost nothing; left black, it is 600 off
+// over its 10 pixels against 420 drawn in 40 % grey, with a colour change.
+// Four cells on one row: black; the faint line in pixel column 2; a white
+// left half; the faint line again. After the black cell the line is left
+// black; after the white cell, where the cursor is anyway, it is drawn.
+TEST_F(DrcsGreys, AFaintLineIsLeftBlackWhereBlackCostsNothing) {
+  const std::vector<uint8_t> line = {0, 0, 60, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> columns(8, 0);
+  columns.insert(columns.end(), line.begin(), line.end());
+  for (const uint8_t grey : {255, 255, 255, 255, 0, 0, 0, 0}) columns.push_back(grey);
+  columns.insert(columns.end(), line.begin(), line.end());
+  Convert(Layout{"greys, one row", 0, 0, 0, 1, 1, 4, 1}, testing::GreyColumnsPcx(columns, 10));
+  if (HasFatalFailure()) return;
+  viewer::MinitelTerminal terminal;
+  viewer::ResetTerminal(terminal);
+  viewer::Feed(terminal, scratch_.Read("PIC.VDT"));
+  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  // Row 1 of the screen: pixel rows 10 to 19; each cell's pixel columns
+  // drawn '#' where not black.
+  const auto drawn = [&](int cell) {
+    std::string rows;
+    for (int y = 10; y < 20; ++y) {
+      for (int x = 8 * cell; x < 8 * cell + 8; ++x) rows += image.At(x, y) == viewer::Colour::kBlack ? '.' : '#';
+    }
+    return rows;
+  };
+  std::string black, line_drawn, half;
+  for (int y = 0; y < 10; ++y) black += "........", line_drawn += "..#.....", half += "####....";
+  EXPECT_EQ(drawn(0), black);
+  EXPECT_EQ(drawn(1), black);
+  EXPECT_EQ(drawn(2), half);
+  EXPECT_EQ(drawn(3), line_drawn);
+  EXPECT_EQ(viewer::GreyOf(image.At(26, 15)), 102);  // the line in 40 % grey
+}
+
+// White cells after a black one, on a row that starts white on black: each
+// is the full block in the white in force (the encoder takes it from
+// whichever set costs nothing), so the page sends no colour; the black cell
+// is left as it is.
+TEST_F(DrcsGreys, UniformCellsTakeTheColourInForceAsFullBlocks) {
+  std::vector<uint8_t> columns(8, 0);
+  columns.resize(32, 255);
+  Convert(Layout{"greys, one row", 0, 0, 0, 1, 1, 4, 1}, testing::GreyColumnsPcx(columns, 10));
+  if (HasFatalFailure()) return;
+  const std::string page = scratch_.Read("PIC.VDT");
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    const auto next = static_cast<uint8_t>(page[i + 1]);
+    EXPECT_FALSE(page[i] == 0x1B && (next & 0xE8) == 0x40) << "a colour code at byte " << i;
+  }
+  viewer::MinitelTerminal terminal;
+  viewer::ResetTerminal(terminal);
+  viewer::Feed(terminal, page);
+  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  for (const int x : {0, 7}) EXPECT_EQ(image.At(x, 15), viewer::Colour::kBlack) << x;
+  for (const int x : {8, 20, 31}) EXPECT_EQ(image.At(x, 15), viewer::Colour::kWhite) << x;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            std::string name;

@@ -48,12 +48,15 @@ TEST(GreySplit, TwoGreysAndTheirSplitChosenTogether) {
       // Blue (102) and green (178.5) halves, neither in force: two changes
       // either way round; ties take the brighter grey as the lit one.
       {"two new greys", Halves(102, 179), white_on_black, kGreyChangeWeight, {4, 1}, 0x0F},
+      // White everywhere: the full block in the white in force, on the black
+      // in force, sends no colour (the space on white would send one).
+      {"uniform in the foreground", Halves(255, 255), white_on_black, kGreyChangeWeight, {7, 0}, 0xFF},
   };
   for (const Case& c : cases) {
     const GreySplit split = ChooseGreySplit(c.cell, c.in_force, c.weight);
     EXPECT_EQ(split.greys.background, c.greys.background) << c.what;
     EXPECT_EQ(split.lit, Rows(c.row)) << c.what;
-    EXPECT_EQ(split.lit_count, c.row == 0 ? 0 : 40) << c.what;
+    EXPECT_EQ(split.lit_count, LitPixels(Rows(c.row))) << c.what;
     if (c.row != 0) EXPECT_EQ(split.greys.foreground, c.greys.foreground) << c.what;
   }
 }
@@ -75,6 +78,36 @@ TEST(GreySplit, APixelTakesTheNearerGreyAndFewStrayPixelsStayInTheCellsGrey) {
   EXPECT_EQ(dot.lit[1], 0x40);
   EXPECT_EQ(dot.greys.foreground, 7);
   EXPECT_EQ(dot.greys.background, 0);
+}
+
+TEST(BlankSaving, ACellLeftBlackIsWorthItsSavingAndNoMore) {
+  const GreyPair white_on_black{7, 0};
+  // One white pixel on black: 510 twice over when left out, against the
+  // saving of 1600 twice over: left black. A row of eight (4080) is drawn.
+  CellGreys dot = Halves(0, 0);
+  dot[9] = 255;
+  GreySplit split = ChooseGreySplit(dot, white_on_black, kGreyChangeWeight, kBlankSaving);
+  EXPECT_EQ(split.lit_count, 0);
+  EXPECT_EQ(split.greys.background, 0);
+  CellGreys bar = Halves(0, 0);
+  for (int i = 8; i < 16; ++i) bar[static_cast<std::size_t>(i)] = 255;
+  split = ChooseGreySplit(bar, white_on_black, kGreyChangeWeight, kBlankSaving);
+  EXPECT_EQ(split.lit_count, 8);
+  EXPECT_EQ(split.lit[1], 0xFF);
+
+  // 55 everywhere: black is 8800 off twice over, 40 % grey (102) 7520 and a
+  // colour (128): 7648. With the saving black costs 7200 and is kept.
+  const CellGreys faint = Halves(55, 55);
+  EXPECT_EQ(FitGreys(faint, Bitmap{}, white_on_black, kGreyChangeWeight, 0).background, 1);
+  EXPECT_EQ(FitGreys(faint, Bitmap{}, white_on_black, kGreyChangeWeight, kBlankSaving).background, 0);
+  EXPECT_EQ(DrawnCostTwice(faint, Bitmap{}, GreyPair{7, 0}, white_on_black, kGreyChangeWeight, kBlankSaving),
+            8800 - 2 * kBlankSaving);
+  EXPECT_EQ(DrawnCostTwice(faint, Bitmap{}, GreyPair{7, 1}, white_on_black, kGreyChangeWeight, kBlankSaving),
+            7520 + 2 * kGreyChangeWeight);
+  // A shape drawn on black is written: no saving.
+  EXPECT_EQ(DrawnCostTwice(Halves(0, 255), Rows(0x0F), white_on_black, white_on_black, kGreyChangeWeight,
+                           kBlankSaving),
+            0);
 }
 
 TEST(FitGreys, TheGreysSuitTheShapeTheCharacterHas) {

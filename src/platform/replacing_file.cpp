@@ -27,14 +27,25 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a replacement ends up in: an existing symbolic link is followed,
-// so that the link stays and its file is replaced.
+constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit on a path
+
+// The file a replacement ends up in: a symbolic link is followed, link after
+// link, so that the link stays and its file is replaced, or created where
+// the link points when it does not exist yet. A loop of links is left to
+// fail as the system fails it.
 std::string FinalTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char real[PATH_MAX];
-  if (::realpath(path.c_str(), real) == nullptr) return path;
-  return real;
+  std::string target = path;
+  for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), text, sizeof text - 1);
+    if (length <= 0) return target;
+    const std::string link(text, static_cast<std::size_t>(length));
+    // A relative link is relative to the directory that holds it.
+    target = link.front() == '/' ? link : DirectoryOf(target) + link;
+  }
+  return target;
 }
 
 void RemoveTemporary(ReplacingFile& file) {

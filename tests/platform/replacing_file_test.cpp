@@ -155,6 +155,18 @@ TEST_F(ReplacingFileTest, KeepsAnOldFilesPermissionsAndSymbolicLinks) {
   EXPECT_EQ(Entries("pages"), std::vector<std::string>{"real.vdt"});
 }
 
+TEST_F(ReplacingFileTest, ALinkToAFileNotThereYetMakesItWhereTheLinkPoints) {
+  // PAGE.VDT -> out/page.lnk -> page.vdt, relative to out/, not there yet.
+  fs::create_directory("out");
+  fs::create_symlink("page.vdt", "out/page.lnk");
+  fs::create_symlink("out/page.lnk", "PAGE.VDT");
+  ASSERT_TRUE(Replace("PAGE.VDT", "new page"));
+  EXPECT_TRUE(fs::is_symlink("PAGE.VDT"));
+  EXPECT_TRUE(fs::is_symlink("out/page.lnk"));
+  EXPECT_EQ(scratch_.Read("out/page.vdt"), "new page");
+  EXPECT_EQ(Entries("out"), (std::vector<std::string>{"page.lnk", "page.vdt"}));
+}
+
 TEST_F(ReplacingFileTest, OnlyARegularFileIsReplaced) {
   // Whatever else stands under the name is refused, and stays as it was.
   struct Case {

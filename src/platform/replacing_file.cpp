@@ -131,9 +131,25 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
   return true;
 }
 
-bool IsReplaceable(std::string_view dos_name) {
+bool IsReplaceable(std::string_view dos_name) { return IsReplaceablePath(ResolveDosName(dos_name)); }
+
+bool IsReplaceablePath(std::string_view linux_path) {
   struct stat info {};
-  return ::stat(ResolveDosName(dos_name).c_str(), &info) != 0 || S_ISREG(info.st_mode);
+  return ::stat(std::string(linux_path).c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+int OpenLogFile(std::string_view linux_path, int& error_number) {
+  CheckBreak();
+  const std::string path(linux_path);
+  if (!IsReplaceablePath(path)) {
+    error_number = kNotRegularFile;
+    return -1;
+  }
+  // O_NONBLOCK: a FIFO put there since the check never holds the open.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
+  error_number = fd < 0 ? errno : 0;
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool WriteReplacement(ReplacingFile& file, const void* data, std::size_t count) {
@@ -229,5 +245,17 @@ std::string ReplacementFailure(int error_number) {
 }
 
 void AbandonReplacement(ReplacingFile& file) { RemoveTemporary(file); }
+
+bool ReplacePathWith(std::string_view linux_path, std::string_view bytes, int& error_number) {
+  ReplacingFile file;
+  if (BeginPathReplacement(linux_path, file) && WriteReplacement(file, bytes.data(), bytes.size()) &&
+      CommitReplacement(file)) {
+    error_number = 0;
+    return true;
+  }
+  AbandonReplacement(file);
+  error_number = file.error_number != 0 ? file.error_number : EIO;
+  return false;
+}
 
 }  // namespace miralux::platform

@@ -54,6 +54,17 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
 // exists under that name, or a regular file (links followed) does.
 bool IsReplaceable(std::string_view dos_name);
 
+// The same for a file named by its Linux path.
+bool IsReplaceablePath(std::string_view linux_path);
+
+// A log written as it goes, read by others while it grows (a journal, a
+// record of bytes), which cannot wait for a commit: opened for writing from
+// its start, under the same rule as a replacement, a name taken by anything
+// but a regular file (links followed) being refused and left as it is.
+// Returns the descriptor, or -1 with the reason in `error_number` (an errno
+// value or kNotRegularFile).
+int OpenLogFile(std::string_view linux_path, int& error_number);
+
 // Appends bytes; false (and the file marked failed) when they could not all
 // be written. Once a write failed, later writes write nothing.
 bool WriteReplacement(ReplacingFile& file, const void* data, std::size_t count);
@@ -71,6 +82,11 @@ bool CommitReplacement(ReplacingFile& file);
 // are then as they were, no temporary file is left, and the record that
 // failed holds its error_number.
 bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second);
+
+// The whole of a new file at `linux_path`, made in memory beforehand: begun,
+// written and committed as above. False with the reason in `error_number`
+// (an errno value or kNotRegularFile; never 0 on a failure).
+bool ReplacePathWith(std::string_view linux_path, std::string_view bytes, int& error_number);
 
 // Gives the file up: closes and removes the temporary file; the old one is
 // left as it was.

@@ -2,11 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "platform/replacing_file.h"
 
 namespace miralux::viewer {
 
@@ -52,8 +51,7 @@ void AppendToMemory(png_structp png, png_bytep data, png_size_t length) {
 // Everything libpng needs, set up before the long jump target so that no
 // object with a destructor lives across it.
 struct PngJob {
-  std::FILE* file = nullptr;
-  std::string* memory = nullptr;  // the file's bytes, when there is no file
+  std::string* memory = nullptr;  // the file's bytes
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<png_bytep> row_pointers;
@@ -61,11 +59,7 @@ struct PngJob {
 
 bool Encode(PngJob& job, int width, int height, int colour_type) {
   if (setjmp(png_jmpbuf(job.png))) return false;
-  if (job.file != nullptr) {
-    png_init_io(job.png, job.file);
-  } else {
-    png_set_write_fn(job.png, job.memory, AppendToMemory, nullptr);
-  }
+  png_set_write_fn(job.png, job.memory, AppendToMemory, nullptr);
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(job.png, job.info);
@@ -74,7 +68,7 @@ bool Encode(PngJob& job, int width, int height, int colour_type) {
   return true;
 }
 
-// Encodes the picture into the job's file or memory; false with libpng's
+// Encodes the picture into the job's memory; false with libpng's
 // reason in `png_error`.
 bool RunJob(PngJob& job, const ScreenImage& image, const PngRequest& request, std::string& png_error) {
   std::vector<std::vector<png_byte>> rows = PictureRows(image, request);
@@ -100,28 +94,6 @@ bool ScaleAllowed(const PngRequest& request, std::string& error) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
-              std::string& error) {
-  if (!ScaleAllowed(request, error)) return false;
-  PngJob job;
-  job.file = std::fopen(path.c_str(), "wb");
-  if (job.file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string png_error;
-  bool done = RunJob(job, image, request, png_error);
-  if (std::fclose(job.file) != 0 && done) {
-    png_error = std::strerror(errno);
-    done = false;
-  }
-  if (!done) {
-    std::remove(path.c_str());
-    error = png_error.empty() ? "cannot write the picture" : png_error;
-  }
-  return done;
-}
-
 bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string& bytes, std::string& error) {
   if (!ScaleAllowed(request, error)) return false;
   PngJob job;
@@ -130,6 +102,16 @@ bool EncodePng(const ScreenImage& image, const PngRequest& request, std::string&
   std::string png_error;
   if (RunJob(job, image, request, png_error)) return true;
   error = png_error.empty() ? "cannot make the picture" : png_error;
+  return false;
+}
+
+bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
+              std::string& error) {
+  std::string bytes;
+  if (!EncodePng(image, request, bytes, error)) return false;
+  int error_number = 0;
+  if (platform::ReplacePathWith(path, bytes, error_number)) return true;
+  error = platform::ReplacementFailure(error_number);
   return false;
 }
 

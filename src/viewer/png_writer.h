@@ -15,8 +15,10 @@ struct PngRequest {
   int scale = 1;  // 1..kLargestScale
 };
 
-// Writes `path` (replacing it). On a failure returns false with the reason in
-// `error`; a partly written file is removed.
+// Writes the PNG file `path` through a replacing file: an older file stays
+// as it was until the new one is complete, and a name taken by anything but
+// a regular file is refused. On a failure returns false with the reason in
+// `error`.
 bool WritePng(const std::string& path, const ScreenImage& image, const PngRequest& request,
               std::string& error);
 

@@ -167,6 +167,24 @@ TEST_F(ReplacingFileTest, ALinkToAFileNotThereYetMakesItWhereTheLinkPoints) {
   EXPECT_EQ(Entries("out"), (std::vector<std::string>{"page.lnk", "page.vdt"}));
 }
 
+TEST_F(ReplacingFileTest, AWholeFileAtOnceAndALogFromItsStart) {
+  scratch_.Write("page.vdt", "an old page");
+  int error_number = -2;
+  ASSERT_TRUE(ReplacePathWith("page.vdt", "new", error_number));
+  EXPECT_EQ(error_number, 0);
+  EXPECT_EQ(scratch_.Read("page.vdt"), "new");
+  EXPECT_FALSE(ReplacePathWith("no/such/dir/page.vdt", "new", error_number));
+  EXPECT_EQ(error_number, ENOENT);
+
+  scratch_.Write("journal", "an old journal");
+  const int fd = OpenLogFile("journal", error_number);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "heard", 5), 5);  // there at once, for whoever reads it
+  EXPECT_EQ(scratch_.Read("journal"), "heard");
+  ::close(fd);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"journal", "page.vdt"}));
+}
+
 TEST_F(ReplacingFileTest, OnlyARegularFileIsReplaced) {
   // Whatever else stands under the name is refused, and stays as it was.
   struct Case {
@@ -202,6 +220,11 @@ TEST_F(ReplacingFileTest, OnlyARegularFileIsReplaced) {
       EXPECT_EQ(error, FileError::AccessDenied);
       EXPECT_EQ(file.error_number, c.reason);
     }
+    int error_number = 0;
+    EXPECT_FALSE(ReplacePathWith("OUT.VDT", "page", error_number));
+    EXPECT_EQ(error_number, c.reason);
+    EXPECT_EQ(OpenLogFile("OUT.VDT", error_number), -1);  // a log is no more written into it
+    EXPECT_EQ(error_number, kNotRegularFile);
     EXPECT_EQ(fs::status("OUT.VDT").type(), c.type);
     EXPECT_EQ(Entries(), std::vector<std::string>{"OUT.VDT"});
     fs::remove("OUT.VDT");

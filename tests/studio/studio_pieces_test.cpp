@@ -165,8 +165,8 @@ TEST(LineTimeTest, SecondsOfAPreview) {
     }
   }
   // 120 characters a second at 1200 baud: the 120th byte is there after a second.
-  EXPECT_EQ(BytesShownAfter(1000, 1200), 120u);
-  EXPECT_EQ(BytesShownAfter(999, 1200), 119u);
+  EXPECT_EQ(viewer::BytesShownAfter(1000, 1200), 120u);
+  EXPECT_EQ(viewer::BytesShownAfter(999, 1200), 119u);
   EXPECT_DOUBLE_EQ(DisplaySeconds(4520, 1200), 4520 / 120.0);
   EXPECT_DOUBLE_EQ(DisplaySeconds(4520, 9600), 4520 / 960.0);
 }

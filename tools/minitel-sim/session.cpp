@@ -54,26 +54,13 @@ void ActOnDueCommands(Session& session, Clock::time_point now) {
   }
 }
 
-// The picture replaces an older one only once it is complete; a name taken
-// by anything but a regular file is refused and left as it is.
-bool WritePicture(const std::string& path, const std::string& png, std::string& error) {
-  platform::ReplacingFile file;
-  if (!platform::BeginPathReplacement(path, file) || !platform::WriteReplacement(file, png.data(), png.size()) ||
-      !platform::CommitReplacement(file)) {
-    platform::AbandonReplacement(file);
-    error = platform::ReplacementFailure(file.error_number);
-    return false;
-  }
-  return true;
-}
-
 void WriteScreen(Session& session) {
   const std::string& path = session.options.screen_path;
   if (path.empty()) return;
-  std::string png;
+  // The picture replaces an older one only once it is complete; a name
+  // taken by anything but a regular file is refused and left as it is.
   std::string error;
-  if (viewer::EncodePng(viewer::DrawScreen(session.screen.screen), viewer::PngRequest{}, png, error) &&
-      WritePicture(path, png, error)) {
+  if (viewer::WritePng(path, viewer::DrawScreen(session.screen.screen), viewer::PngRequest{}, error)) {
     JournalLine(session.log, "screen " + path);
   } else {
     JournalLine(session.log, "screen not written: " + error);

@@ -1,10 +1,10 @@
 #include "minitel-sim/sim_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/replacing_file.h"
 
 namespace miralux::minitel_sim {
 
@@ -21,8 +21,9 @@ void WriteFully(int fd, const std::string& text) {
 }
 
 int CreateFile(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) error = "cannot create '" + path + "': " + std::strerror(errno);
+  int error_number = 0;
+  const int fd = platform::OpenLogFile(path, error_number);
+  if (fd < 0) error = "cannot create '" + path + "': " + platform::ReplacementFailure(error_number);
   return fd;
 }
 

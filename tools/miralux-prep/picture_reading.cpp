@@ -15,6 +15,7 @@
 
 #include "miralux-prep/grey_light.h"
 #include "picture/picture_format.h"
+#include "platform/output_file.h"
 
 // ImageMagick keeps a few strings of its coders (a PNM comment, for one) to
 // the end of the program; the leak checker of a sanitized build is told so.
@@ -71,11 +72,11 @@ std::string Reason(const std::exception& e) {
 
 // How messages name a file: "-" is the standard input.
 std::string NameInMessages(const std::string& path) {
-  return path == kStandardStream ? std::string("standard input") : path;
+  return path == platform::kStandardStreamName ? std::string("standard input") : path;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const bool standard_input = path == kStandardStream;
+  const bool standard_input = path == platform::kStandardStreamName;
   const std::string name = NameInMessages(path);
   std::error_code code;
   if (!standard_input && std::filesystem::is_directory(path, code)) {

@@ -15,9 +15,6 @@ inline constexpr int kMaxPictureSide = 16384;                 // pixels
 inline constexpr long long kMaxPicturePixels = 64LL << 20;     // 64 megapixels
 inline constexpr long long kMaxFileBytes = 256LL << 20;        // 256 MiB
 
-// The name that stands for the standard input (and output).
-inline constexpr const char* kStandardStream = "-";
-
 // The least size, in pixels, a picture may be decoded at instead of its own:
 // a JPEG decoder then scales by 1/2, 1/4 or 1/8 while it decodes, as long as
 // both sides stay at least this large. 0 x 0: the picture's own size.

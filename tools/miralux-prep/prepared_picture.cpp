@@ -12,6 +12,7 @@
 #include "external/pcx_writer.h"
 #include "miralux-prep/grey_light.h"
 #include "miralux-prep/mosaic_levels.h"
+#include "platform/output_file.h"
 #include "platform/replacing_file.h"
 
 namespace miralux::prep {
@@ -68,30 +69,11 @@ bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, s
   const std::string bytes = PcxPictureBytes(static_cast<uint16_t>(picture.width),
                                             static_cast<uint16_t>(picture.height), picture.pixels,
                                             GreyPalette256());
-  if (path == kStandardOutput) {
-    // A pipe cannot be rewound: the file goes out whole, made in memory.
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = std::string("cannot write the standard output: ") + std::strerror(n < 0 ? errno : EIO);
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  // Written beside the target and renamed over it when complete; a device,
-  // a pipe or a directory under that name is refused and left as it is.
-  platform::ReplacingFile file;
-  if (platform::BeginPathReplacement(path, file) && platform::WriteReplacement(file, bytes.data(), bytes.size()) &&
-      platform::CommitReplacement(file)) {
-    return true;
-  }
-  platform::AbandonReplacement(file);
-  error = "cannot write " + path + ": " +
-          platform::ReplacementFailure(file.error_number != 0 ? file.error_number : EIO);
+  int error_number = 0;
+  if (platform::WriteOutputFile(path, bytes, error_number)) return true;
+  error = (path == platform::kStandardStreamName ? std::string("cannot write the standard output")
+                                                 : "cannot write " + path) +
+          ": " + platform::ReplacementFailure(error_number);
   return false;
 }
 

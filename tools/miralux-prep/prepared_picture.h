@@ -27,9 +27,6 @@ struct PreparedPicture {
 PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid& grid,
                             ToneCurve curve, PrepMode mode);
 
-// The output name that stands for the standard output.
-inline constexpr const char* kStandardOutput = "-";
-
 // Writes the picture as a PCX file under `path` through the replacing-file
 // service (a temporary name beside it, renamed to `path` once complete), or
 // on the standard output for "-". False with the reason in `error`; nothing

@@ -4,7 +4,6 @@
 // the whole working directory when the studio ends.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,7 +24,6 @@ struct Conversion {
   std::string page;          // the page's bytes
   std::string command;       // the command line that made it, for a shell
   std::vector<std::string> lines;  // the program's console lines, banner left out
-  std::atomic<uint64_t> previews{0};  // working files of the previews drawn so far
 
   Conversion() = default;
   Conversion(const Conversion&) = delete;

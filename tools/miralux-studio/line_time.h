@@ -1,24 +1,20 @@
-// Time on the Minitel's line: ten bits a character (start, seven data bits,
-// parity, stop), so 120, 480 or 960 characters a second at 1200, 4800 and
-// 9600 baud.
+// Time on the Minitel's line, at the ten bits a character of the viewer's
+// page playing: the page's seconds at each speed, and the seconds a preview
+// is asked for.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "viewer/page_playing.h"
+
 namespace miralux::studio {
 
-inline constexpr int64_t kBitsPerCharacter = 10;
 inline constexpr int32_t kLineSpeeds[] = {1200, 4800, 9600};  // baud
 
 // Seconds the page's bytes take at `speed` baud.
 inline double DisplaySeconds(uint64_t bytes, int32_t speed) {
-  return static_cast<double>(bytes) * kBitsPerCharacter / speed;
-}
-
-// Bytes that have reached the terminal `time_ms` into the page.
-inline uint64_t BytesShownAfter(int64_t time_ms, int32_t speed) {
-  return static_cast<uint64_t>(time_ms * speed / kBitsPerCharacter / 1000);
+  return static_cast<double>(bytes) * viewer::kBitsPerCharacter / speed;
 }
 
 // Seconds with up to three decimals ("12", "0.5", "3.125"), at most a day,

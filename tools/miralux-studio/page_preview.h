@@ -1,5 +1,5 @@
 // The picture of a page as a Minitel shows it, drawn by the viewer's decoder
-// and written by its PNG writer, the same picture as miralux-view's.
+// and encoded by its PNG writer, the same picture as miralux-view's.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,8 @@ struct PreviewRequest {
   int64_t time_ms = 0;
 };
 
-// The PNG file's bytes for `page`, written through the working file `path`
-// (one of its own for each request: requests for one page may come at once). False with the reason in `error` when it cannot be written.
-bool PreviewPng(const std::string& page, const PreviewRequest& request, const std::string& path,
-                std::string& png, std::string& error);
+// The PNG file's bytes for `page`. False with the reason in `error` when it
+// cannot be made.
+bool PreviewPng(const std::string& page, const PreviewRequest& request, std::string& png, std::string& error);
 
 }  // namespace miralux::studio

@@ -277,11 +277,9 @@ void StudioServer::Route() {
                                          request.get_param_value("t") + "'");
                   }
                 }
-                const std::string working = conversion->directory + "/preview-" +
-                                            std::to_string(++conversion->previews) + ".png";
                 std::string png;
                 std::string error;
-                if (!PreviewPng(conversion->page, preview, working, png, error)) {
+                if (!PreviewPng(conversion->page, preview, png, error)) {
                   return SendError(response, kServerError, "cannot draw the page: " + error);
                 }
                 // A page never changes under its id: the play button's frames may come from the cache.

@@ -14,9 +14,11 @@
 
 #include "miralux-view/view_options.h"
 #include "platform/exit_chain.h"
+#include "platform/output_file.h"
 #include "platform/program_info.h"
 #include "platform/replacing_file.h"
 #include "viewer/netpbm_writer.h"
+#include "viewer/page_playing.h"
 #include "viewer/png_writer.h"
 #include "viewer/screen_image.h"
 #include "viewer/terminal_preview.h"
@@ -33,8 +35,6 @@ constexpr int kStatusBadUsage = 2;
 // A page is a screenful of codes: far less than this. Anything longer is
 // refused before it fills the memory.
 constexpr std::size_t kLongestPage = 16 << 20;
-
-constexpr const char* kStandardStream = "-";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "miralux-view: %s\n", message.c_str());
@@ -61,7 +61,7 @@ bool ReadAll(int fd, std::string& bytes, std::string& error) {
 }
 
 bool ReadPage(const std::string& path, std::string& bytes, std::string& error) {
-  if (path == kStandardStream) return ReadAll(STDIN_FILENO, bytes, error);
+  if (path == platform::kStandardStreamName) return ReadAll(STDIN_FILENO, bytes, error);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = std::strerror(errno);
@@ -72,31 +72,12 @@ bool ReadPage(const std::string& path, std::string& bytes, std::string& error) {
   return done;
 }
 
-bool WriteAll(int fd, const std::string& bytes, std::string& error) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Puts the picture in place of `path` only once it is complete: a failed
-// write leaves an older file as it was.
+// Puts the picture in place of `path` only once it is complete (a failed
+// write leaves an older file as it was), or on the standard output.
 bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
-  if (path == kStandardStream) return WriteAll(STDOUT_FILENO, bytes, error);
-  platform::ReplacingFile file;
-  if (platform::BeginPathReplacement(path, file) && platform::WriteReplacement(file, bytes.data(), bytes.size()) &&
-      platform::CommitReplacement(file)) {
-    return true;
-  }
-  platform::AbandonReplacement(file);
-  error = platform::ReplacementFailure(file.error_number != 0 ? file.error_number : EIO);
+  int error_number = 0;
+  if (platform::WriteOutputFile(path, bytes, error_number)) return true;
+  error = platform::ReplacementFailure(error_number);
   return false;
 }
 
@@ -119,7 +100,7 @@ bool EncodePicture(const view::ViewOptions& options, const viewer::ScreenImage& 
 }
 
 std::string NameOf(const std::string& path, const char* standard) {
-  return path == kStandardStream ? standard : "'" + path + "'";
+  return path == platform::kStandardStreamName ? standard : "'" + path + "'";
 }
 
 }  // namespace
@@ -149,12 +130,10 @@ int main(int argc, char** argv) {
     return Fail(kStatusFailed, "cannot read " + NameOf(options.page, "the standard input") + ": " + error);
   }
   if (options.timed) {
-    const uint64_t shown = view::BytesShownAfter(options.time_ms, options.speed);
+    const uint64_t shown = viewer::BytesShownAfter(options.time_ms, options.speed);
     if (shown < page.size()) page.resize(shown);
   }
-  auto terminal = std::make_unique<viewer::MinitelTerminal>();
-  viewer::Feed(*terminal, page);
-  viewer::EndOfStream(*terminal);
+  const auto terminal = viewer::PlayPage(page);
   for (const std::string& line : viewer::UndrawnCodes(*terminal)) Fail(kStatusDone, "not drawn: " + line);
   if (options.picture.empty()) {
     const std::string text = options.blocks

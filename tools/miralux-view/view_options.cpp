@@ -166,9 +166,4 @@ bool PictureFormatOf(const std::string& name, PictureFormat& format) {
   return false;
 }
 
-uint64_t BytesShownAfter(int64_t time_ms, int32_t speed) {
-  constexpr int64_t kBitsPerCharacter = 10;
-  return static_cast<uint64_t>(time_ms * speed / kBitsPerCharacter / 1000);
-}
-
 }  // namespace miralux::view

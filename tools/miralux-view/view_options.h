@@ -36,10 +36,6 @@ bool PictureFormatOf(const std::string& name, PictureFormat& format);
 bool ParseViewOptions(const std::vector<std::string>& arguments, ViewOptions& options,
                       std::string& error);
 
-// Bytes of the page that have reached the terminal after `time_ms` at
-// `speed` baud: ten bits a character (start, seven data bits, parity, stop).
-uint64_t BytesShownAfter(int64_t time_ms, int32_t speed);
-
 extern const char kViewUsage[];
 
 }  // namespace miralux::view

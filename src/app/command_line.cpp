@@ -332,27 +332,31 @@ void ProcessItemLine(std::string_view line, bool from_program_file, bool names_a
       }
       continue;
     }
-    std::string key;
-    OptionKind kind = OptionKind::Value;
-    bool on = true;
-    std::string value;
-    if (item.size() > 1 && (item.back() == '+' || item.back() == '-')) {
-      key = item.substr(1, item.size() - 2);
-      kind = OptionKind::Switch;
-      on = item.back() == '+';
-    } else {
-      std::size_t p = item.find('=');
-      if (p == std::string::npos) p = item.find(':');
-      if (p == std::string::npos) {
-        key = item.substr(1);
-        kind = OptionKind::Flag;
-      } else {
-        key = item.substr(1, p - 1);
-        value = item.substr(p + 1);
-      }
-    }
-    ApplyOption(Cut(key, kMaxKeyLength), kind, on, value, from_program_file, settings, state);
+    const OptionItem option = SplitOptionItem(item);
+    ApplyOption(option.key, option.kind, option.on, option.value, from_program_file, settings, state);
   }
+}
+
+OptionItem SplitOptionItem(std::string_view item) {
+  OptionItem option;
+  std::string_view key;
+  if (item.size() > 1 && (item.back() == '+' || item.back() == '-')) {
+    key = item.substr(1, item.size() - 2);
+    option.kind = OptionKind::Switch;
+    option.on = item.back() == '+';
+  } else {
+    std::size_t p = item.find('=');
+    if (p == std::string_view::npos) p = item.find(':');
+    if (p == std::string_view::npos) {
+      key = item.substr(1);
+      option.kind = OptionKind::Flag;
+    } else {
+      key = item.substr(1, p - 1);
+      option.value = item.substr(p + 1);
+    }
+  }
+  option.key = Cut(key, kMaxKeyLength);
+  return option;
 }
 
 void NormaliseNames(Settings& settings) {

@@ -46,6 +46,17 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
 // /home/me/CAT.PCX is a name, as a Linux path.
 bool IsOptionItem(std::string_view item);
 
+// An option item as the program reads it: "/KEY+" or "/KEY-" a switch,
+// "/KEY=VALUE" or "/KEY:VALUE" a value, "/KEY" a flag; the key cut to its
+// first three characters, as written (not yet in upper case).
+struct OptionItem {
+  std::string key;
+  OptionKind kind = OptionKind::Value;
+  bool on = true;     // a switch's sign
+  std::string value;  // a value's text
+};
+OptionItem SplitOptionItem(std::string_view item);
+
 // The item that ends the options of its source: every later item is a name.
 inline constexpr std::string_view kEndOfOptions = "--";
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "external/converter.h"
 #include "miralux-studio/child_process.h"
 #include "miralux-studio/console_lines.h"
 #include "miralux-studio/conversion.h"

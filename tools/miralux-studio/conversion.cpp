@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string_view>
 
 #include "app/value_syntax.h"
+#include "external/converter.h"
 #include "miralux-studio/console_lines.h"
 #include "miralux-studio/option_items.h"
+#include "picture/picture_format.h"
 
 namespace miralux::studio {
 namespace {
@@ -35,21 +39,24 @@ constexpr std::array<Mode, 4> kModes = {{
     {"photo", "/J+"},
 }};
 
-// The formats a picture's first bytes show, for a name without extension.
-struct Signature {
-  std::string_view start;
-  std::string_view extension;
-};
-constexpr std::array<Signature, 7> kSignatures = {{
-    {"\x89PNG", ".png"},
-    {"\xFF\xD8\xFF", ".jpg"},
-    {"GIF8", ".gif"},
-    {"BM", ".bmp"},
-    {std::string_view("II*\0", 4), ".tif"},
-    {std::string_view("MM\0*", 4), ".tif"},
-    {"RIFF", ".webp"},
-}};
-constexpr std::string_view kPcxExtension = ".pcx";
+// The extension a name without one gets, for the format its first bytes show.
+std::string_view ExtensionOf(std::string_view bytes) {
+  const auto first = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              std::min(bytes.size(), kPictureSniffBytes));
+  switch (SniffPictureFormat(first)) {
+    case PictureFormat::Png: return ".png";
+    case PictureFormat::Jpeg: return ".jpg";
+    case PictureFormat::Gif: return ".gif";
+    case PictureFormat::Bmp: return ".bmp";
+    case PictureFormat::Tiff: return ".tif";
+    case PictureFormat::WebP: return ".webp";
+    case PictureFormat::Pnm: return ".pnm";
+    case PictureFormat::Pcx:
+    case PictureFormat::Unknown: break;
+  }
+  return ".pcx";  // what miralux takes a name without extension for
+}
+
 
 // The companion's choices, as its options name them.
 constexpr std::array<std::string_view, 11> kFits = {"fit", "fit=0", "fit=1", "fit=2", "fit=3", "fit=4",
@@ -138,31 +145,9 @@ std::string PictureFileName(const std::string& browser_name, std::string_view by
   if (dot == std::string::npos || dot + 1 == name.size()) {
     if (!name.empty() && name.back() == '.') name.pop_back();
     if (name.empty()) name = "picture";
-    std::string_view extension = kPcxExtension;
-    for (const Signature& signature : kSignatures) {
-      if (bytes.substr(0, signature.start.size()) == signature.start) {
-        extension = signature.extension;
-        break;
-      }
-    }
-    name += extension;
+    name += ExtensionOf(bytes);
   }
   return name;
-}
-
-std::string ShellWord(const std::string& argument) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+=:,%@-";
-  if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string::npos) return argument;
-  std::string quoted = "'";
-  for (const char c : argument) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {

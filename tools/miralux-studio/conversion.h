@@ -39,7 +39,4 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio);
 // first bytes show when it has none.
 std::string PictureFileName(const std::string& browser_name, std::string_view bytes);
 
-// An argument as a POSIX shell reads it back (quoted when it must be).
-std::string ShellWord(const std::string& argument);
-
 }  // namespace miralux::studio

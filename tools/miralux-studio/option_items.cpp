@@ -4,12 +4,11 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/value_syntax.h"
 
 namespace miralux::studio {
 namespace {
-
-constexpr std::size_t kKeyLength = 3;  // the program reads the first three characters of a key
 
 struct RefusedOption {
   std::string_view key;  // upper case, as the program compares it
@@ -37,27 +36,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// The key the program reads from an option item (after its "/"), cut to
-// three characters.
-std::string KeyOf(const std::string& item) {
-  std::string key;
-  if (item.size() > 1 && (item.back() == '+' || item.back() == '-')) {
-    key = item.substr(1, item.size() - 2);
-  } else {
-    std::size_t end = item.find('=');
-    if (end == std::string::npos) end = item.find(':');
-    key = item.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-  }
-  return UpperCase(key.substr(0, kKeyLength));
-}
-
-// A Linux path ("/home/me/CAT.PCX"): another "/" before the first "=", ":",
-// "+" or "-". The program takes it for a name.
-bool IsPath(const std::string& item) {
-  const std::size_t end = item.find_first_of("=:+-", 1);
-  return item.find('/', 1) < end;
-}
-
 }  // namespace
 
 std::vector<std::string> OptionItems(const std::string& text) {
@@ -71,10 +49,10 @@ std::vector<std::string> OptionItems(const std::string& text) {
 
 std::string RefusedItem(const std::vector<std::string>& items) {
   for (const std::string& item : items) {
-    if (item.front() != '/' || IsPath(item)) {
+    if (!IsOptionItem(item)) {
       return "'" + item + "' is a name: the studio converts the picture it was given, into its own files";
     }
-    const std::string key = KeyOf(item);
+    const std::string key = UpperCase(SplitOptionItem(item).key);
     for (const RefusedOption& refused : kRefusedOptions) {
       if (key == refused.key) return "'" + item + "' is refused: " + std::string(refused.reason);
     }

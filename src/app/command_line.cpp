@@ -227,7 +227,6 @@ void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
                      OptionFileLocation location, bool from_program_file, bool names_allowed,
                      Settings& settings, ParseState& state) {
   state.option_file_name = opened_name;
-  state.option_file_location = location;
   state.may_name_program = MayNameProgram(location, from_program_file);
   state.options_ended = false;  // a "--" holds to the end of its own file
   std::string line;
@@ -236,7 +235,6 @@ void ApplyOptionFile(platform::DosFile& file, const std::string& opened_name,
   }
   platform::CloseFile(file);
   state.option_file_name.clear();
-  state.option_file_location = OptionFileLocation::None;
   state.may_name_program = true;
   state.options_ended = false;
 }

@@ -26,7 +26,6 @@ struct ParseState {
   int lst_argument = 0;
   int cz_argument = 0;
   std::string option_file_name;  // the option file being read; empty on the command line
-  OptionFileLocation option_file_location = OptionFileLocation::None;  // where it was found
   bool may_name_program = true;  // its items may name a program to run (see MayNameProgram)
   std::string current_item;      // the item being applied, as written
   bool options_ended = false;    // "--" was met in the source being read: names only

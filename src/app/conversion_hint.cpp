@@ -30,39 +30,37 @@ std::string PreparedName(std::string_view pcx_name) {
 
 }  // namespace
 
-std::string ReadPictureStart(std::string_view dos_name, std::vector<uint8_t>& first_bytes) {
-  first_bytes.clear();
+PictureStart ReadPictureStart(std::string_view dos_name) {
+  PictureStart start;
   platform::DosFile file;
-  if (!platform::OpenFile(dos_name, file)) return {};
-  first_bytes.resize(kPictureSniffBytes);
+  if (!platform::OpenFile(dos_name, file)) return start;
+  start.first_bytes.resize(kPictureSniffBytes);
   std::size_t count = 0;
-  while (count < first_bytes.size()) {
-    const int64_t got = platform::ReadFile(file, first_bytes.data() + count, first_bytes.size() - count);
+  while (count < start.first_bytes.size()) {
+    const int64_t got = platform::ReadFile(file, start.first_bytes.data() + count, start.first_bytes.size() - count);
     if (got <= 0) break;
     count += static_cast<std::size_t>(got);
   }
-  first_bytes.resize(count);
-  const std::string path = file.path;
+  start.first_bytes.resize(count);
+  start.path = file.path;
   platform::CloseFile(file);
-  return path;
+  return start;
 }
 
-std::string PictureConversionHint(std::string_view pcx_name) {
-  std::vector<uint8_t> first_bytes;
-  const std::string path = ReadPictureStart(pcx_name, first_bytes);
-  if (path.empty() || SniffPictureFormat(first_bytes) != PictureFormat::Pcx) return {};
-  const unsigned depth = PcxPixelDepth(first_bytes);
+std::string PictureConversionHint(std::string_view pcx_name, const PictureStart& start) {
+  if (start.path.empty() || SniffPictureFormat(start.first_bytes) != PictureFormat::Pcx) return {};
+  const unsigned depth = PcxPixelDepth(start.first_bytes);
   if (std::find(std::begin(kTrueColourDepths), std::end(kTrueColourDepths), depth) == std::end(kTrueColourDepths)) {
     return {};
   }
   const std::string kind = "a " + std::to_string(depth) + "-bit PCX picture";
   const std::string prepared = platform::Cp437ToUtf8(PreparedName(pcx_name));
-  return "miralux: " + path + ": " + kind + "; make a PCX file of it with: miralux-prep " + ShellWord(path) +
-         " " + ShellWord(prepared);
+  return "miralux: " + start.path + ": " + kind + "; make a PCX file of it with: miralux-prep " +
+         ShellWord(start.path) + " " + ShellWord(prepared);
 }
 
-void HintPictureConversion(std::string_view pcx_name) {
-  const std::string hint = PictureConversionHint(pcx_name);
+void HintPictureConversion(std::string_view pcx_name, const PictureStart& start) {
+  const std::string hint = PictureConversionHint(pcx_name, start);
   if (!hint.empty()) platform::ConsoleWriteError(hint);
 }
 

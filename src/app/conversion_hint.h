@@ -13,16 +13,21 @@
 
 namespace miralux {
 
-// The first bytes of the file that DOS name `dos_name` stands for (as many
-// as tell its format), and its Linux path; the path is empty when the file
-// cannot be opened.
-std::string ReadPictureStart(std::string_view dos_name, std::vector<uint8_t>& first_bytes);
+// The start of a picture file: its Linux path (empty when the file cannot
+// be opened) and its first bytes, as many as tell its format.
+struct PictureStart {
+  std::string path;
+  std::vector<uint8_t> first_bytes;
+};
 
-// The hint for the picture file that DOS name `pcx_name` stands for; empty
-// when the file cannot be read or is none of those pictures.
-std::string PictureConversionHint(std::string_view pcx_name);
+// The start of the file that DOS name `dos_name` stands for.
+PictureStart ReadPictureStart(std::string_view dos_name);
+
+// The hint for the picture file that DOS name `pcx_name` stands for, whose
+// start is `start`; empty when it is none of those pictures.
+std::string PictureConversionHint(std::string_view pcx_name, const PictureStart& start);
 
 // Writes that hint, when there is one, on standard error.
-void HintPictureConversion(std::string_view pcx_name);
+void HintPictureConversion(std::string_view pcx_name, const PictureStart& start);
 
 }  // namespace miralux

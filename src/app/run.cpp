@@ -43,8 +43,7 @@ constexpr int kDone = 0;
 constexpr int kStoppedOnError = 1;
 constexpr int kNothingToDo = 2;
 
-constexpr const char* kVersion = "2.4";
-const std::string kBanner = std::string("MIRALUX  ") + kVersion + "  Images PCX => pages vid\x82otex Minitel";
+const std::string kBanner = std::string("MIRALUX  ") + platform::kProgramVersion + "  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
 // from a directory that exists. Nothing is created or changed here; a device
@@ -97,16 +96,6 @@ void WriteSummaryLine(const Settings& settings, const ShownSize& size, const Pcx
       ModeSuffix(settings.mode));
 }
 
-// The Linux path of the picture file when its first bytes show a format the
-// companion reads and the PCX reader does not; empty otherwise (a PCX file,
-// a file of no known format, a file that cannot be read all go to the PCX
-// reader, which says what is wrong with them).
-std::string CompanionFormatPicture(const std::string& pcx_name) {
-  std::vector<uint8_t> first_bytes;
-  const std::string path = ReadPictureStart(pcx_name, first_bytes);
-  return IsCompanionFormat(SniffPictureFormat(first_bytes)) ? path : std::string();
-}
-
 // The picture conversions, from the output check on; the tick counter runs
 // around them. False when the run stopped on an error message.
 bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name,
@@ -114,19 +103,24 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
   if (!CheckOutputFile(settings)) return false;
   std::string pcx_name = settings.PcxName;
   ShownSize size;
-  const std::string picture_path = CompanionFormatPicture(settings.PcxName);
-  if (!picture_path.empty()) {
+  // A picture whose first bytes show a format the companion reads and the
+  // PCX reader does not is prepared first; anything else (a PCX file, a file
+  // of no known format, a file that cannot be read) goes to the PCX reader,
+  // which says what is wrong with it.
+  const PictureStart start = ReadPictureStart(settings.PcxName);
+  const bool prepared_first = !start.path.empty() && IsCompanionFormat(SniffPictureFormat(start.first_bytes));
+  if (prepared_first) {
     CompanionPicture prepared;
-    if (!PrepareWithCompanion(settings, picture_path, run_directory, prepared)) return false;
+    if (!PrepareWithCompanion(settings, start.path, run_directory, prepared)) return false;
     pcx_name = prepared.pcx_name;
     size = {prepared.width, prepared.height};
   }
   PcxReader reader;
   if (!OpenPcx(pcx_name, reader)) {
-    if (picture_path.empty()) HintPictureConversion(settings.PcxName);
+    if (!prepared_first) HintPictureConversion(settings.PcxName, start);
     return false;
   }
-  if (picture_path.empty()) size = {reader.image.width, reader.image.height};
+  if (!prepared_first) size = {reader.image.width, reader.image.height};
   Sampling sampling;
   PrepareGeometry(settings, reader.image, sampling);
   SemigraphicState semigraphic;
@@ -190,7 +184,7 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
       return kDone;
     }
     if (state.version) {
-      platform::ConsoleWriteLine(std::string("miralux ") + kVersion);
+      platform::ConsoleWriteLine(std::string("miralux ") + platform::kProgramVersion);
       return kDone;
     }
     return kStoppedOnError;

@@ -1,6 +1,5 @@
 #include "drcs/drcs_conversion.h"
 
-#include <cerrno>
 #include <string>
 
 #include "drcs/character_choice.h"
@@ -83,15 +82,14 @@ void ScrollForNextRow(Conversion& conversion, const Settings& settings, DrcsStat
   }
 }
 
-// Copies a stream to the file from its start; false when a block could not
-// be written.
-bool CopyStream(CodeStream& stream, platform::ReplacingFile& file) {
+// Copies a stream to the file from its start. A block that cannot be
+// written marks the file failed, and its commit then refuses.
+void CopyStream(CodeStream& stream, platform::ReplacingFile& file) {
   RewindStream(stream);
   uint8_t piece[kCopyPiece];
   for (uint16_t got; (got = ReadStream(stream, piece, kCopyPiece)) != 0;) {
-    if (!platform::WriteReplacement(file, piece, got)) return false;
+    if (!platform::WriteReplacement(file, piece, got)) return;
   }
-  return true;
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ void ScanListBaseline(const NearScan& scan, NearBest& best, const CandidateList&
 }
 #endif
 
-}  // namespace
-
+// The processor has the POPCNT instruction.
 bool HasPopcountInstruction() {
 #if defined(MIRALUX_POPCNT_SCAN)
   static const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
@@ -94,6 +93,8 @@ bool HasPopcountInstruction() {
   return false;
 #endif
 }
+
+}  // namespace
 
 void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list, PopcountUse use) {
 #if defined(MIRALUX_POPCNT_SCAN)

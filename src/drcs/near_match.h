@@ -43,9 +43,6 @@ enum class PopcountUse : uint8_t { kInstructionWhereThere, kBaseline };
 void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list,
                 PopcountUse use = PopcountUse::kInstructionWhereThere);
 
-// The processor has the POPCNT instruction.
-bool HasPopcountInstruction();
-
 // Step 5 of the choice: on true the cell's choice holds the accepted
 // candidate (isNew stays false); on false the choice is untouched.
 bool NearMatch(const Settings& settings, DrcsState& state);

@@ -1,7 +1,6 @@
 #include "external/pcx_resave.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 

@@ -138,8 +138,7 @@ bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const Pc
 
   const std::array<uint8_t, 1 + kPcxPalette256Size> tail = PaletteTail(palette);
   const std::array<uint8_t, kPcxHeaderSize> header = PcxHeaderBytes(width, lines);
-  const bool replacing = writer.output.file == &writer.replacement.file;
-  platform::DosFile& file = replacing ? writer.replacement.file : writer.file;
+  platform::DosFile& file = writer.replacement.file;
   int error_number = writer.output.error_number;
   if (written) {
     const int64_t end = platform::FileSize(file);
@@ -150,10 +149,6 @@ bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines, const Pc
     if (!written) error_number = errno;
   }
   writer.output.file = nullptr;
-  if (!replacing) {
-    platform::CloseFile(writer.file);
-    return written;
-  }
   if (!written) {
     platform::AbandonReplacement(writer.replacement);
     writer.replacement.error_number = error_number != 0 ? error_number : EIO;

@@ -74,11 +74,9 @@ void EndPcxRun(PcxRunEncoder& run, PcxOutputBuffer& output);
 // header, `width` bytes per line, resolution and palette information 0).
 std::array<uint8_t, kPcxHeaderSize> PcxHeaderBytes(uint16_t width, uint16_t lines);
 
-// One picture file being written: into `replacement` when CreatePcxWriter
-// began it; a caller that opened a file itself sets `file` and output.file,
-// and FinishPcxWriter then closes that file.
+// One picture file being written, into the replacing file that
+// CreatePcxWriter began.
 struct PcxWriter {
-  platform::DosFile file;
   platform::ReplacingFile replacement;
   PcxOutputBuffer output;
   PcxRunEncoder run;
@@ -104,8 +102,7 @@ void WritePcxLine(PcxWriter& writer, const uint8_t* pixels, std::size_t count);
 // Ends the pending run, writes out the buffer, appends 0x0C and the palette,
 // writes the header for `width` x `lines` pixels, notes the size and puts
 // the file in place. False when any write or the commit failed: the older
-// file is then as it was and no temporary file is left (a file the caller
-// opened is closed all the same).
+// file is then as it was and no temporary file is left.
 bool FinishPcxWriter(PcxWriter& writer, uint16_t width, uint16_t lines,
                      const PcxPalette256& palette);
 

@@ -65,21 +65,6 @@ bool IsCompanionFormat(PictureFormat format) {
   return format != PictureFormat::Pcx && format != PictureFormat::Unknown;
 }
 
-const char* PictureFormatName(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::Png: return "PNG";
-    case PictureFormat::Jpeg: return "JPEG";
-    case PictureFormat::Gif: return "GIF";
-    case PictureFormat::Bmp: return "BMP";
-    case PictureFormat::Tiff: return "TIFF";
-    case PictureFormat::WebP: return "WebP";
-    case PictureFormat::Pnm: return "PNM";
-    case PictureFormat::Pcx: return "PCX";
-    case PictureFormat::Unknown: break;
-  }
-  return "";
-}
-
 unsigned PcxPixelDepth(std::span<const uint8_t> first_bytes) {
   if (first_bytes.size() <= kPcxOffsetPlanes) return 0;
   return unsigned{first_bytes[kPcxOffsetBitsPerPixel]} * first_bytes[kPcxOffsetPlanes];

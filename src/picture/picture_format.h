@@ -33,9 +33,6 @@ PictureFormat SniffPictureFormat(std::span<const uint8_t> first_bytes);
 // PCX reader does not.
 bool IsCompanionFormat(PictureFormat format);
 
-// The format's usual name ("PNG", "JPEG", ...); "" for Unknown.
-const char* PictureFormatName(PictureFormat format);
-
 // The bits of a pixel of a PCX picture (bits per pixel in a plane times the
 // planes), from its header's first bytes; 0 when they are too few.
 unsigned PcxPixelDepth(std::span<const uint8_t> first_bytes);

@@ -49,8 +49,6 @@ const TerminalSpeed& NearestSpeed(uint16_t divisor) {
   return *best;
 }
 
-void Report(const std::string& path, int error) { WriteSystemReason(path, error); }
-
 }  // namespace
 
 std::string ComDevicePath(uint8_t com_number) {
@@ -90,11 +88,11 @@ TerminalLine::~TerminalLine() { Close(); }
 bool TerminalLine::Open(const LineSettings& settings) {
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
-    Report(path_, errno);
+    WriteSystemReason(path_, errno);
     return false;
   }
   if (!SetAttributes(settings)) {
-    Report(path_, errno);
+    WriteSystemReason(path_, errno);
     ::close(fd_);
     fd_ = -1;
     return false;
@@ -130,7 +128,7 @@ bool TerminalLine::SetAttributes(const LineSettings& settings) {
 }
 
 void TerminalLine::Configure(const LineSettings& settings) {
-  if (fd_ >= 0 && !SetAttributes(settings)) Report(path_, errno);
+  if (fd_ >= 0 && !SetAttributes(settings)) WriteSystemReason(path_, errno);
 }
 
 bool TerminalLine::Transmit(uint8_t byte, const LineSettings&, MachineTime) {

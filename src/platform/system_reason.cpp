@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 
 #include "platform/console.h"
 #include "platform/dos_file.h"

@@ -1,7 +1,6 @@
 #include "semigraphic/semigraphic_conversion.h"
 
 #include <bit>
-#include <cerrno>
 #include <string>
 #include <utility>
 

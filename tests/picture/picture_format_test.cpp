@@ -62,13 +62,10 @@ TEST(SniffPictureFormat, TheFirstBytesTellTheFormat) {
   for (const auto& c : cases) EXPECT_EQ(SniffPictureFormat(BytesOf(c.bytes)), c.format) << c.what;
 }
 
-TEST(SniffPictureFormat, NamesAndPcxDepth) {
+TEST(SniffPictureFormat, CompanionFormatsAndPcxDepth) {
   EXPECT_FALSE(IsCompanionFormat(PictureFormat::Pcx));
   EXPECT_FALSE(IsCompanionFormat(PictureFormat::Unknown));
   EXPECT_TRUE(IsCompanionFormat(PictureFormat::WebP));
-  EXPECT_STREQ(PictureFormatName(PictureFormat::WebP), "WebP");
-  EXPECT_STREQ(PictureFormatName(PictureFormat::Jpeg), "JPEG");
-  EXPECT_STREQ(PictureFormatName(PictureFormat::Unknown), "");
   EXPECT_EQ(PcxPixelDepth(BytesOf(Pcx(5, 1, 8, 3))), 24u);
   EXPECT_EQ(PcxPixelDepth(BytesOf(Pcx(5, 1, 1, 4))), 4u);
   EXPECT_EQ(PcxPixelDepth(BytesOf(Pcx(5, 1, 8, 3).substr(0, 65))), 0u);  // the planes byte is missing

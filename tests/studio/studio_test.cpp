@@ -341,6 +341,12 @@ TEST_F(StudioTest, TheUploadsNameIsMadeSafeForTheCommandLine) {
       {".coffee", "coffee.pcx"},
       {"coffee", "coffee.pcx"},
       {"", "picture.pcx"},
+      // A name the program would read as an option file or take for its
+      // page: the picture's bytes name it.
+      {"coffee.cfg", "coffee.pcx"},
+      {"MIRALUX.CFG", "MIRALUX.pcx"},
+      {"COFFEE.VDT", "COFFEE.pcx"},
+      {"coffee.jpg", "coffee.pcx"},
   };
   const std::string picture = ReadAll(kSample);
   for (const Case& c : cases) {

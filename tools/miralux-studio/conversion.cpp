@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -39,24 +40,31 @@ constexpr std::array<Mode, 4> kModes = {{
     {"photo", "/J+"},
 }};
 
-// The extension a name without one gets, for the format its first bytes show.
-std::string_view ExtensionOf(std::string_view bytes) {
+// The extensions a picture of each format goes by, the first the one a
+// name gets; a file of no known format is named as a PCX file, so that the
+// program reads it as one and says what is wrong with it.
+std::vector<std::string_view> ExtensionsOf(std::string_view bytes) {
   const auto first = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               std::min(bytes.size(), kPictureSniffBytes));
   switch (SniffPictureFormat(first)) {
-    case PictureFormat::Png: return ".png";
-    case PictureFormat::Jpeg: return ".jpg";
-    case PictureFormat::Gif: return ".gif";
-    case PictureFormat::Bmp: return ".bmp";
-    case PictureFormat::Tiff: return ".tif";
-    case PictureFormat::WebP: return ".webp";
-    case PictureFormat::Pnm: return ".pnm";
+    case PictureFormat::Png: return {".png"};
+    case PictureFormat::Jpeg: return {".jpg", ".jpeg", ".jpe"};
+    case PictureFormat::Gif: return {".gif"};
+    case PictureFormat::Bmp: return {".bmp"};
+    case PictureFormat::Tiff: return {".tif", ".tiff"};
+    case PictureFormat::WebP: return {".webp"};
+    case PictureFormat::Pnm: return {".pnm", ".pbm", ".pgm", ".ppm", ".pam"};
     case PictureFormat::Pcx:
     case PictureFormat::Unknown: break;
   }
-  return ".pcx";  // what miralux takes a name without extension for
+  return {".pcx"};
 }
 
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 // The companion's choices, as its options name them.
 constexpr std::array<std::string_view, 11> kFits = {"fit", "fit=0", "fit=1", "fit=2", "fit=3", "fit=4",
@@ -141,13 +149,17 @@ std::string PictureFileName(const std::string& browser_name, std::string_view by
   name.erase(0, name.find_first_not_of(".-"));
   if (name.size() > kLongestName) name.erase(0, name.size() - kLongestName);  // keep the extension
   name.erase(0, name.find_first_not_of(".-"));
+  // The extension is the one the bytes show: a name the program would read
+  // as something else (an option file, a page) never reaches it.
+  const std::vector<std::string_view> extensions = ExtensionsOf(bytes);
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot + 1 == name.size()) {
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    if (name.empty()) name = "picture";
-    name += ExtensionOf(bytes);
+  const std::string_view given = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
+  for (std::string_view extension : extensions) {
+    if (SameText(given, extension)) return name;
   }
-  return name;
+  if (dot != std::string::npos) name.erase(dot);
+  if (name.empty()) name = "picture";
+  return name + std::string(extensions.front());
 }
 
 ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {

@@ -35,8 +35,8 @@ inline constexpr std::size_t kLongestOptions = 4096;       // characters of the 
 ConversionOutcome Convert(const ConversionRequest& request, Studio& studio);
 
 // The name the picture gets in its directory: the browser's name reduced to
-// letters, digits, "_", "-" and "." (never first), with the extension its
-// first bytes show when it has none.
+// letters, digits, "_", "-" and "." (never first), its extension the one
+// its first bytes show (kept as the browser wrote it when it is that one).
 std::string PictureFileName(const std::string& browser_name, std::string_view bytes);
 
 }  // namespace miralux::studio

@@ -5,8 +5,15 @@
 #include <cstddef>
 #include <limits>
 
+#include "viewer/screen_image.h"
 
 namespace miralux::measure {
+
+ShownGreys DecoderGreys() {
+  ShownGreys greys{};
+  for (int c = 0; c < 8; ++c) greys[static_cast<std::size_t>(c)] = viewer::GreyOf(static_cast<viewer::Colour>(c));
+  return greys;
+}
 
 double FormatLimit(const std::vector<double>& blocks, int columns, int rows, const ShownGreys& greys) {
   // Worked out here on its own, every pair of every cell tried, so that the

@@ -17,6 +17,10 @@ using ShownGreys = std::array<double, 8>;
 // row) and the best page of the format on them, shown in `greys`.
 double FormatLimit(const std::vector<double>& blocks, int columns, int rows, const ShownGreys& greys);
 
+// The greys the project's decoder draws the eight colours in: those every
+// page is measured in.
+ShownGreys DecoderGreys();
+
 // How far `error` lies above `limit`, as a fraction of it (0.05: 5 % above).
 double AboveLimit(double error, double limit);
 

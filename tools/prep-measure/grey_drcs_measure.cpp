@@ -12,7 +12,10 @@
 #include "miralux-prep/grey_picture.h"
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prep_target.h"
+#include "prep-measure/format_limit.h"
+#include "prep-measure/page_files.h"
 #include "viewer/minitel_screen.h"
+#include "viewer/page_playing.h"
 #include "viewer/screen_image.h"
 #include "viewer/videotex_decoder.h"
 
@@ -23,34 +26,13 @@ namespace fs = std::filesystem;
 
 constexpr double kLimitFactor = 1.25;   // mean error within 25 % of the limit (photographs)
 constexpr double kMaxDrcsBytes = 1.2;   // bytes against the /D+ page
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 10;
+using viewer::kCellHeight;
+using viewer::kCellWidth;
 
 // The drawings and the micrograph of the test pictures; the others are
 // photographs.
 bool IsPhotograph(const std::string& name) {
   return name != "horse.gif" && name != "text.pgm" && name != "ihc.png";
-}
-
-// The greys the decoder draws the eight colours in, as the limit uses them.
-std::array<double, 8> TerminalGreys() {
-  std::array<double, 8> greys{};
-  for (int c = 0; c < 8; ++c) greys[static_cast<std::size_t>(c)] = viewer::GreyOf(static_cast<viewer::Colour>(c));
-  std::sort(greys.begin(), greys.end());
-  return greys;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ostringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  return bytes.str();
-}
-
-viewer::MinitelTerminal Played(const std::string& page) {
-  viewer::MinitelTerminal terminal;
-  viewer::ResetTerminal(terminal);
-  viewer::Feed(terminal, page);
-  return terminal;
 }
 
 // Of the cells drawn with a set 1 character, those a character of the text
@@ -75,8 +57,8 @@ double TextSetShare(const viewer::MinitelTerminal& terminal, const prep::PrepWin
 
 // Every pixel of the window (320 x 240) of a page as the decoder draws it.
 std::vector<double> PagePixels(const std::string& page, const prep::PrepWindow& window) {
-  const viewer::MinitelTerminal terminal = Played(page);
-  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  const auto terminal = viewer::PlayPage(page);
+  const viewer::ScreenImage image = viewer::DrawScreen(terminal->screen);
   const int width = window.width * kCellWidth;
   const int height = window.height * kCellHeight;
   std::vector<double> pixels;
@@ -106,7 +88,7 @@ std::vector<double> CellErrors(const std::vector<double>& pixels, const std::vec
 // The format's limit, cell by cell: the least error of any two terminal
 // greys with every pixel in the nearer.
 std::vector<double> LimitErrors(const std::vector<double>& reference, const prep::PrepWindow& window) {
-  const std::array<double, 8> greys = TerminalGreys();
+  const ShownGreys greys = DecoderGreys();
   const int width = window.width * kCellWidth;
   std::vector<double> errors;
   for (int row = 0; row < window.height; ++row) {
@@ -180,9 +162,9 @@ int MeasureGreyDrcs(const GreyDrcsRun& run, const std::vector<std::string>& pict
       std::fprintf(stderr, "prep-measure: %s: a program failed\n", picture.c_str());
       return 2;
     }
-    const std::string grey_page = FileBytes(run.scratch + "/DG.VDT");
-    const std::string drcs_page = FileBytes(run.scratch + "/DL.VDT");
-    const std::string mosaic_page = FileBytes(run.scratch + "/MOS.VDT");
+    const std::string grey_page = ReadBytes(run.scratch + "/DG.VDT");
+    const std::string drcs_page = ReadBytes(run.scratch + "/DL.VDT");
+    const std::string mosaic_page = ReadBytes(run.scratch + "/MOS.VDT");
     for (const char* name : {"DG.PCX", "MOS.PCX", "DG.VDT", "DL.VDT", "MOS.VDT"}) fs::remove(run.scratch + "/" + name);
 
     const std::vector<double> limit = LimitErrors(reference, window);
@@ -197,7 +179,7 @@ int MeasureGreyDrcs(const GreyDrcsRun& run, const std::vector<std::string>& pict
     int exact = 0;
     for (std::size_t i = 0; i < limit.size(); ++i) exact += grey[i] <= limit[i] + 1e-6;
     r.exact_share = static_cast<double>(exact) / static_cast<double>(limit.size());
-    r.text_set_share = TextSetShare(Played(grey_page), window);
+    r.text_set_share = TextSetShare(*viewer::PlayPage(grey_page), window);
 
     const std::string name = fs::path(picture).filename();
     const double byte_ratio = double(r.grey_bytes) / double(r.drcs_bytes);

@@ -46,7 +46,9 @@
 #include "miralux-prep/prep_target.h"
 #include "miralux-prep/tone_map.h"
 #include "prep-measure/format_limit.h"
+#include "prep-measure/page_files.h"
 #include "viewer/minitel_screen.h"
+#include "viewer/page_playing.h"
 #include "viewer/screen_image.h"
 #include "viewer/videotex_decoder.h"
 
@@ -93,19 +95,11 @@ bool Run(const std::string& program, const std::vector<std::string>& arguments,
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The grey of every block of the page, 80 x 72, row by row: the mean of the
 // greys of the decoder's pixels under the block (4 pixels wide; 3, 4 and 3
 // pixels high in a cell, as the mosaic's blocks).
 std::vector<double> PageGreys(const std::string& page) {
-  viewer::MinitelTerminal terminal;
-  viewer::ResetTerminal(terminal);
-  viewer::Feed(terminal, page);
-  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  const viewer::ScreenImage image = viewer::DrawScreen(viewer::PlayPage(page)->screen);
   const prep::SampleGrid grid = prep::GridFor(prep::PrepMode::Semigraphic, prep::PrepWindow{});
   const int top = prep::PrepWindow{}.row * viewer::kCellHeight;
   std::vector<double> greys;
@@ -158,13 +152,6 @@ struct Figures {
   double plain_error = 0, prepared_error = 0, limit = 0;
   std::size_t plain_bytes = 0, prepared_bytes = 0;
 };
-
-// The greys the pages are measured in: the decoder's, as PageGreys reads them.
-measure::ShownGreys ShownGreys() {
-  measure::ShownGreys greys{};
-  for (int c = 0; c < 8; ++c) greys[static_cast<std::size_t>(c)] = viewer::GreyOf(static_cast<viewer::Colour>(c));
-  return greys;
-}
 
 // The mean over the pictures of how far each prepared page lies above the
 // format's limit.
@@ -224,13 +211,13 @@ int main(int argc, char** argv) {
     if (!Run(miralux, {"PLAIN.PCX"}, scratch) || !Run(miralux, {"PREP.PCX"}, scratch)) {
       return Fail(picture + ": miralux failed");
     }
-    const std::string plain_page = ReadBytes(scratch + "/PLAIN.VDT");
-    const std::string prepared_page = ReadBytes(scratch + "/PREP.VDT");
+    const std::string plain_page = measure::ReadBytes(scratch + "/PLAIN.VDT");
+    const std::string prepared_page = measure::ReadBytes(scratch + "/PREP.VDT");
     if (plain_page.empty() || prepared_page.empty()) return Fail(picture + ": no page written");
     Figures f;
     f.plain_error = MeanError(PageGreys(plain_page), reference);
     f.prepared_error = MeanError(PageGreys(prepared_page), reference);
-    f.limit = measure::FormatLimit(reference, grid.Columns(), grid.Rows(), ShownGreys());
+    f.limit = measure::FormatLimit(reference, grid.Columns(), grid.Rows(), measure::DecoderGreys());
     f.plain_bytes = plain_page.size();
     f.prepared_bytes = prepared_page.size();
     const double ratio = double(f.prepared_bytes) / double(f.plain_bytes);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -316,6 +317,14 @@ TEST(PrepProgramTest, AFittedPictureOfTheScreensShapeCostsNoMoreThanStretched) {
     RunMiralux({"STRETCH.PCX"}, InDir(dir));
     EXPECT_EQ(dir.Read("FIT.VDT"), dir.Read("STRETCH.VDT"));
   }
+}
+
+// A photograph large enough for the JPEG decoder to scale it while it
+// decodes still tells its own size, as the one-step summary line shows it.
+TEST(PrepProgramTest, TheSizeToldIsThePicturesOwnWhenTheDecoderScales) {
+  ScratchDir dir;
+  ASSERT_EQ(std::system(("convert -size 1600x1200 gradient:black-white " + dir.File("big.jpg")).c_str()), 0);
+  EXPECT_EQ(RunPrep(dir, {"--print-size", "big.jpg", "BIG.PCX"}).out, "1600x1200\n");
 }
 
 // "-" is the standard input or output, "--" ends the options, and

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   const PreparedPicture prepared = Prepare(source, options);
   if (!WritePreparedPcx(options.output, prepared, error)) return Fail(kStatusFailed, error);
   if (options.print_size) {
-    std::printf("%dx%d\n", source.width, source.height);
+    std::printf("%dx%d\n", source.own_width, source.own_height);  // upright, before any scaling
     if (std::fflush(stdout) != 0) return Fail(kStatusFailed, "cannot write the standard output");
   }
   return kStatusDone;

@@ -887,7 +887,8 @@ void Feed(MinitelTerminal& terminal, std::string_view bytes) {
 
 void EndOfStream(MinitelTerminal& t) {
   if (t.photo.reading) DrawPhoto(t);
-  if (t.photo.opening_length > 0) ReleaseOpening(t);
+  // The bytes played may hold the start of another possible photo: played too.
+  while (t.photo.opening_length > 0) ReleaseOpening(t);
 }
 
 std::vector<std::string> UndrawnCodes(const MinitelTerminal& t) {

@@ -440,6 +440,15 @@ TEST(VideotexDecoder, JpegDataIsReadToItsEndAndNothingElseIsTakenForIt) {
   Feed(*t, C({0xFF}));
   EndOfStream(*t);
   EXPECT_EQ(ShowCell(t->screen, 0, 1).cell.code, 0x7F);
+  // 0xFF 0xD8 0xFF at the end: DEL, X, and the last DEL, which could itself
+  // have started a photo, all played.
+  ResetTerminal(*t);
+  Feed(*t, C({0x0C, 0x41, 0xFF, 0xD8, 0xFF}));
+  EndOfStream(*t);
+  EXPECT_EQ(ShowCell(t->screen, 0, 1).cell.code, 'A');
+  EXPECT_EQ(ShowCell(t->screen, 1, 1).cell.code, 0x7F);
+  EXPECT_EQ(ShowCell(t->screen, 2, 1).cell.code, 'X');
+  EXPECT_EQ(ShowCell(t->screen, 3, 1).cell.code, 0x7F);
 }
 
 // ---------------------------------------------------------------------------

@@ -306,6 +306,9 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
        "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 4,1,20,10 --fit=7"},
       {"semigraphic", "", "", "minitel",
        "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 0,1,40,24 --tones=minitel"},
+      // The options choose the mode too: the preparation follows them.
+      {"semigraphic", "/D+", "", "minitel",
+       "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --tones=minitel"},
   };
   for (const Case& c : cases) {
     const auto answer = Convert(ReadAll(photo), c.mode, c.options, "photo.png",

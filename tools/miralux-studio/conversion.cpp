@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/value_syntax.h"
+#include "app/command_line.h"
 #include "external/converter.h"
 #include "miralux-studio/console_lines.h"
 #include "miralux-studio/option_items.h"
@@ -80,20 +80,14 @@ bool OneOf(const std::string& value, const std::array<std::string_view, N>& choi
   return false;
 }
 
-// The /M window the options ask (the last /M item), as the companion's
-// --window: empty fields take the program's defaults.
-std::string WindowOf(const std::vector<std::string>& items) {
-  uint8_t window[4] = {0, 1, 40, 24};
-  const uint8_t defaults[4] = {0, 1, 40, 24};
-  for (const std::string& item : items) {
-    if (item.size() < 3 || (item[1] != 'M' && item[1] != 'm') || (item[2] != '=' && item[2] != ':')) continue;
-    const std::string value = item.substr(3);
-    for (int n = 0; n < 4; ++n) {
-      if (!ReadByteField(value, n + 1, window[n], defaults[n])) window[n] = defaults[n];
-    }
-  }
-  return std::to_string(window[0]) + "," + std::to_string(window[1]) + "," + std::to_string(window[2]) + "," +
-         std::to_string(window[3]);
+// The settings the page's mode and options give, read as the program reads
+// its command line (its option files aside): the preparation must be made
+// for the window and the mode the conversion then uses.
+Settings PageSettings(const Mode& mode, const std::string& options) {
+  Settings settings;
+  ParseState state;
+  ProcessItemLine(std::string(mode.item) + " " + options, false, false, settings, state);
+  return settings;
 }
 
 bool EndsWith(const std::string& text, std::string_view end) {
@@ -210,9 +204,13 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
   std::string converted = conversion->picture_name;
   if (!request.fit.empty() || !request.tones.empty()) {
     converted = conversion->picture_name.substr(0, conversion->picture_name.rfind('.')) + std::string(kPreparedSuffix);
-    std::vector<std::string> prep = {studio.prep, conversion->picture_name, converted, "--for",
-                                     mode->name == "semigraphic" ? "semigraphic" : "drcs", "--window",
-                                     WindowOf(items)};
+    const Settings settings = PageSettings(*mode, options);
+    const auto& window = settings.M;
+    std::vector<std::string> prep = {
+        studio.prep, conversion->picture_name, converted, "--for",
+        settings.mode == ConversionMode::Semigraphic ? "semigraphic" : "drcs", "--window",
+        std::to_string(window.column) + "," + std::to_string(window.row) + "," + std::to_string(window.width) +
+            "," + std::to_string(window.height)};
     if (!request.fit.empty()) prep.push_back("--" + request.fit);
     if (!request.tones.empty()) prep.push_back("--tones=" + request.tones);
     steps.push_back(std::move(prep));

@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,38 @@ bool WriteWhole(int fd, std::string_view bytes, int& error_number) {
 }
 
 }  // namespace
+
+bool ReadInputFile(std::string_view name, std::size_t most_bytes, std::string& bytes, InputFailure& failure,
+                   int& error_number) {
+  bytes.clear();
+  failure = InputFailure::kNone;
+  error_number = 0;
+  const bool standard_input = name == kStandardStreamName;
+  const int fd = standard_input ? STDIN_FILENO : ::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failure = InputFailure::kOpen;
+    error_number = errno;
+    return false;
+  }
+  char piece[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = InputFailure::kRead;
+      error_number = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > most_bytes) {
+      failure = InputFailure::kTooLarge;
+      break;
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+  if (!standard_input) ::close(fd);
+  return failure == InputFailure::kNone;
+}
 
 bool WriteOutputFile(std::string_view name, std::string_view bytes, int& error_number) {
   if (name == kStandardStreamName) return WriteWhole(STDOUT_FILENO, bytes, error_number);

@@ -83,34 +83,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     error = name + ": cannot open the file: it is a directory";
     return false;
   }
-  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = name + ": cannot open the file: " + std::strerror(errno);
-    return false;
+  platform::InputFailure failure = platform::InputFailure::kNone;
+  int error_number = 0;
+  if (platform::ReadInputFile(path, static_cast<std::size_t>(kMaxFileBytes), bytes, failure, error_number)) {
+    return true;
   }
-  // Read in pieces, so that a pipe or a device reads as well as a file.
-  constexpr std::size_t kPiece = 1 << 16;
-  int read_error = 0;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    if (had > static_cast<std::size_t>(kMaxFileBytes)) {
-      error = name + ": file too large (more than 256 MiB)";
-      if (!standard_input) ::close(fd);
-      return false;
-    }
-    bytes.resize(had + kPiece);
-    const ssize_t n = ::read(fd, bytes.data() + had, kPiece);
-    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) read_error = errno;
-    if (n <= 0) break;
+  switch (failure) {
+    case platform::InputFailure::kOpen: error = name + ": cannot open the file: " + std::strerror(error_number); break;
+    case platform::InputFailure::kTooLarge: error = name + ": file too large (more than 256 MiB)"; break;
+    default: error = name + ": cannot read the file: " + std::strerror(error_number); break;
   }
-  if (!standard_input) ::close(fd);
-  if (read_error != 0) {
-    error = name + ": cannot read the file: " + std::strerror(read_error);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 uint32_t BigEndian32(const std::string& b, std::size_t at) {

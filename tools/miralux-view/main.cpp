@@ -2,7 +2,6 @@
 // (PNG, PGM or PPM, told by its name) or in a UTF-8 terminal with 24-bit
 // colour, whole or as it stands a number of seconds into the page at a line
 // speed.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,35 +40,14 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-// Reads the whole page from `fd`, at most kLongestPage bytes.
-bool ReadAll(int fd, std::string& bytes, std::string& error) {
-  char piece[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, piece, sizeof piece);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return false;
-    }
-    if (bytes.size() + static_cast<std::size_t>(got) > kLongestPage) {
-      error = "longer than 16 MiB, which no videotex page is";
-      return false;
-    }
-    bytes.append(piece, static_cast<std::size_t>(got));
-  }
-}
-
+// Reads the whole page, at most kLongestPage bytes.
 bool ReadPage(const std::string& path, std::string& bytes, std::string& error) {
-  if (path == platform::kStandardStreamName) return ReadAll(STDIN_FILENO, bytes, error);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool done = ReadAll(fileno(file), bytes, error);
-  std::fclose(file);
-  return done;
+  platform::InputFailure failure = platform::InputFailure::kNone;
+  int error_number = 0;
+  if (platform::ReadInputFile(path, kLongestPage, bytes, failure, error_number)) return true;
+  error = failure == platform::InputFailure::kTooLarge ? "longer than 16 MiB, which no videotex page is"
+                                                       : std::strerror(error_number);
+  return false;
 }
 
 // Puts the picture in place of `path` only once it is complete (a failed

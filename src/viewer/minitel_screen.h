@@ -16,6 +16,9 @@ inline constexpr int kScreenColumns = 40;
 inline constexpr int kScreenRows = 25;  // 0 is the status row
 inline constexpr int kLastScreenColumn = 39;
 inline constexpr int kLastScreenRow = 24;
+// The status row's last four columns belong to the terminal: nothing sent
+// there is shown.
+inline constexpr int kFirstReservedStatusColumn = 36;
 inline constexpr int kCellWidth = 8;    // pixels
 inline constexpr int kCellHeight = 10;  // pixels
 

@@ -22,7 +22,7 @@ CellBitmap FullCell() {
 CellBitmap CharacterBitmap(const MinitelScreen& screen, const TerminalCell& cell) {
   switch (cell.set) {
     case CharacterSet::kG0:
-      return cell.accent != 0 ? AccentedShape(cell.accent, cell.code) : TextShape(cell.code);
+      return AccentedShape(cell.accent, cell.code);  // the bare letter without a diacritic
     case CharacterSet::kG2: return SymbolShape(cell.code);
     case CharacterSet::kG1: return MosaicShape(cell.code, cell.lining);
     case CharacterSet::kDrcsG0:

@@ -80,7 +80,7 @@ std::string TextOf(const ShownCell& shown) {
   if (text && (cell.upper || cell.right)) return " ";
   if (cell.set == CharacterSet::kG0 && cell.code >= 0x20 && cell.code <= 0x7E) {
     std::string text = Utf8(cell.code);
-    if (cell.accent != 0 && ShowsAccent(cell.accent, cell.code)) {
+    if (ShowsAccent(cell.accent, cell.code)) {
       if (const uint32_t mark = CombiningMark(cell.accent)) text += Utf8(mark);
     }
     return text;

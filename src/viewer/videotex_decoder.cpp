@@ -94,9 +94,6 @@ constexpr uint8_t kCsiInsertCharacters = 0x40;
 constexpr uint8_t kCsiSeparator = 0x3B;
 constexpr uint16_t kCsiLargest = 999;
 
-// The status row's last four columns belong to the terminal.
-constexpr int kFirstReservedStatusColumn = 36;
-
 // JPEG markers: the prefix, start and end of image, start of scan, the
 // restart markers, and the codes without a length field.
 constexpr uint8_t kMarkerPrefix = 0xFF;

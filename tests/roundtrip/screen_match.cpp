@@ -20,7 +20,7 @@ using viewer::Colour;
 constexpr uint8_t kSs2 = videotex_code::kSs2;
 constexpr uint8_t kSpace = videotex_code::kSpace;
 constexpr uint8_t kDel = videotex_code::kDel;
-constexpr int kFirstReservedStatusColumn = 36;
+using viewer::kFirstReservedStatusColumn;
 
 // The terminal's colour number of a grey-level colour index.
 Colour TerminalColour(ColourIndex index) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/file_name.h"
+#include "app/linux_names.h"
 #include "app/value_syntax.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -22,6 +23,12 @@ const std::string kBadSyntax = "Syntaxe incorrecte";
 constexpr std::string_view kHelpItem = "--help";
 constexpr std::string_view kShortHelpItem = "-h";
 constexpr std::string_view kVersionItem = "--version";
+
+// An argument in the form of a Linux program's long option ("--dither"):
+// never a name, and no option of this program but "--help" and "--version".
+bool IsLongOptionForm(std::string_view argument) {
+  return argument.size() > 2 && argument.substr(0, 2) == "--";
+}
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
@@ -326,7 +333,11 @@ void ProcessItemLine(std::string_view line, bool from_program_file, bool names_a
       if (!names_allowed) {
         ReportOptionError(kBadSyntax, state);
       } else if (state.output_argument == 0) {
-        settings.PcxName = Cut(item, kMaxNameLength);
+        // A name with spaces is saved between quotes.
+        std::string name = item;
+        if (name.front() == '\'' && !ParseLiteral(item, kMaxTextLength, name)) name = item;
+        settings.PcxName = Cut(name, kMaxNameLength);
+        settings.given_picture = platform::Cp437ToUtf8(name);
       }
       continue;
     }
@@ -377,11 +388,16 @@ void NormaliseNames(Settings& settings) {
   settings.EX = UpperCase(settings.EX);
   settings.OutputBase = UpperCase(settings.OutputBase);
   settings.PcxName = UpperCase(settings.PcxName);
+  SetLinuxNames(settings);
 }
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, const std::string& start_name,
-                      Settings& settings, ParseState& state) {
+                      Settings& settings, ParseState& state, const std::vector<std::string>& linux_arguments) {
   state = ParseState{};
+  // A name as the user typed it: the argument as the system gave it.
+  const auto given = [&](std::size_t i) {
+    return i < linux_arguments.size() ? linux_arguments[i] : platform::Cp437ToUtf8(arguments[i]);
+  };
   // First pass: the names and the special items.
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -402,13 +418,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
         state.version = true;
         continue;
       }
+      if (IsLongOptionForm(argument)) continue;  // refused in the second pass
     }
     if (options_ended || !IsOptionItem(argument)) {
       if (state.picture_argument == 0) {
         settings.PcxName = Cut(argument, kMaxNameLength);
+        settings.given_picture = given(i);
         state.picture_argument = number;
       } else {
         settings.OutputBase = Cut(argument, kMaxNameLength);
+        settings.given_output = given(i);
         state.output_argument = number;
       }
       continue;
@@ -439,7 +458,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
     if (!opened.empty()) ApplyOptionFile(file, opened, location, true, false, settings, state);
     NormaliseNames(settings);
     if (!state.error && !settings.OutputBase.empty()) {
-      const std::string picture_file = OpenOptionFile(settings.OutputBase, false, file, &location);
+      const std::string picture_file = OpenPictureOptionFile(settings, file, &location);
       if (!picture_file.empty()) {
         ApplyOptionFile(file, picture_file, location, false, true, settings, state);
       }
@@ -447,12 +466,18 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::stri
   }
 
   // Second pass: the arguments in order, without the names and special items.
+  state.options_ended = false;
   for (std::size_t i = 0; i < arguments.size() && !state.error; ++i) {
     const int number = static_cast<int>(i + 1);
     if (number == state.picture_argument || number == state.output_argument ||
         number == state.cfg_argument || number == state.lst_argument ||
         number == state.cz_argument) {
       continue;
+    }
+    if (!state.options_ended && IsLongOptionForm(arguments[i])) {
+      state.current_item = arguments[i];
+      ReportOptionError(kUnknownOption, state);
+      break;
     }
     ProcessItemLine(arguments[i], false, false, settings, state);
   }

@@ -36,8 +36,13 @@ struct ParseState {
 // is the name the program was started under, as the system gave it. Returns
 // true when parsing ended without error and without "/?" (or "--help", "-h")
 // or "--version", which are looked for before anything else is read.
+// `arguments` are in code page 437; `linux_arguments`, when given, are the
+// same arguments as the system gave them (UTF-8), which name the files.
+// Another argument that begins with "--" is an unknown option, unless it
+// comes after "--".
 bool ParseCommandLine(const std::vector<std::string>& arguments, const std::string& start_name,
-                      Settings& settings, ParseState& state);
+                      Settings& settings, ParseState& state,
+                      const std::vector<std::string>& linux_arguments = {});
 
 // True when an item is an option: it begins with "/", and the text between
 // that "/" and its first "=", ":", "+" or "-" (or its end) holds no other

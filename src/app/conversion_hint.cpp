@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/file_name.h"
+#include "app/linux_names.h"
 #include "external/converter.h"
 #include "picture/picture_format.h"
 #include "platform/console.h"
@@ -18,22 +19,31 @@ namespace {
 constexpr unsigned kTrueColourDepths[] = {24, 32};
 constexpr const char* kPictureExtension = ".PCX";
 
-// The PCX file to make: the picture's name with ".PCX" in the current
-// directory, or, when that would be the picture itself, a name ending in "G".
-std::string PreparedName(std::string_view pcx_name) {
-  std::string name = SplitFileName(pcx_name).name;
-  if (platform::IsSameFile(name + kPictureExtension, pcx_name)) {
-    name = name.substr(0, kMaxBaseNameLength - 1) + "G";
+// The PCX file to make (a Linux name): the picture's name with ".PCX" in the
+// current directory, or, when that would be the picture itself, a name
+// ending in "G" (the eighth letter replaced by it when the name fits the
+// DOS rules, added after a long name kept whole).
+std::string PreparedName(const Settings& settings) {
+  std::string name;
+  if (FitsDosRules(settings.picture_file)) {
+    name = platform::Cp437ToUtf8(SplitFileName(settings.PcxName).name);
+  } else {
+    const std::size_t slash = settings.picture_file.find_last_of('/');
+    const std::string file = settings.picture_file.substr(slash == std::string::npos ? 0 : slash + 1);
+    name = file.substr(0, file.find('.'));
+  }
+  if (platform::IsSameNamedFile(name + kPictureExtension, settings.picture_file)) {
+    name = FitsDosRules(settings.picture_file) ? name.substr(0, kMaxBaseNameLength - 1) + "G" : name + "G";
   }
   return name + kPictureExtension;
 }
 
 }  // namespace
 
-PictureStart ReadPictureStart(std::string_view dos_name) {
+PictureStart ReadPictureStart(std::string_view linux_path) {
   PictureStart start;
   platform::DosFile file;
-  if (!platform::OpenFile(dos_name, file)) return start;
+  if (!platform::OpenPathFile(linux_path, file)) return start;
   start.first_bytes.resize(kPictureSniffBytes);
   std::size_t count = 0;
   while (count < start.first_bytes.size()) {
@@ -47,20 +57,20 @@ PictureStart ReadPictureStart(std::string_view dos_name) {
   return start;
 }
 
-std::string PictureConversionHint(std::string_view pcx_name, const PictureStart& start) {
+std::string PictureConversionHint(const Settings& settings, const PictureStart& start) {
   if (start.path.empty() || SniffPictureFormat(start.first_bytes) != PictureFormat::Pcx) return {};
   const unsigned depth = PcxPixelDepth(start.first_bytes);
   if (std::find(std::begin(kTrueColourDepths), std::end(kTrueColourDepths), depth) == std::end(kTrueColourDepths)) {
     return {};
   }
   const std::string kind = "a " + std::to_string(depth) + "-bit PCX picture";
-  const std::string prepared = platform::Cp437ToUtf8(PreparedName(pcx_name));
+  const std::string prepared = PreparedName(settings);
   return "miralux: " + start.path + ": " + kind + "; make a PCX file of it with: miralux-prep " +
          ShellWord(start.path) + " " + ShellWord(prepared);
 }
 
-void HintPictureConversion(std::string_view pcx_name, const PictureStart& start) {
-  const std::string hint = PictureConversionHint(pcx_name, start);
+void HintPictureConversion(const Settings& settings, const PictureStart& start) {
+  const std::string hint = PictureConversionHint(settings, start);
   if (!hint.empty()) platform::ConsoleWriteError(hint);
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace miralux {
 
 // The start of a picture file: its Linux path (empty when the file cannot
@@ -20,14 +22,14 @@ struct PictureStart {
   std::vector<uint8_t> first_bytes;
 };
 
-// The start of the file that DOS name `dos_name` stands for.
-PictureStart ReadPictureStart(std::string_view dos_name);
+// The start of the file at `linux_path`.
+PictureStart ReadPictureStart(std::string_view linux_path);
 
-// The hint for the picture file that DOS name `pcx_name` stands for, whose
-// start is `start`; empty when it is none of those pictures.
-std::string PictureConversionHint(std::string_view pcx_name, const PictureStart& start);
+// The hint for the run's picture file, whose start is `start`; empty when
+// it is none of those pictures.
+std::string PictureConversionHint(const Settings& settings, const PictureStart& start);
 
 // Writes that hint, when there is one, on standard error.
-void HintPictureConversion(std::string_view pcx_name, const PictureStart& start);
+void HintPictureConversion(const Settings& settings, const PictureStart& start);
 
 }  // namespace miralux

@@ -1,8 +1,11 @@
 #include "app/option_files.h"
 
+#include <sys/stat.h>
+
 #include "app/file_name.h"
 #include "app/option_table.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/program_info.h"
 #include "platform/replacing_file.h"
 
@@ -88,8 +91,10 @@ void RecordItem(RecordedItems& items, std::string_view item_text, uint16_t optio
 std::string UserConfigurationDirectory() {
   const std::string xdg = platform::GetEnvironment("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg.front() == '/') return JoinName(xdg, kConfigurationSubdirectory);
+  // Only an absolute home is the user's: a relative one names whatever
+  // directory the program happens to run in.
   const std::string home = platform::GetEnvironment("HOME");
-  if (home.empty()) return {};
+  if (home.empty() || home.front() != '/') return {};
   return JoinName(JoinName(home, ".config"), kConfigurationSubdirectory);
 }
 
@@ -150,11 +155,72 @@ std::string OpenOptionFile(std::string_view name, bool search_path, platform::Do
   return {};
 }
 
+namespace {
+
+// The picture's option file beside the output, as a Linux name (in the
+// current directory, or in `directory`) and as the console shows it: the
+// output's name with ".CFG", the long name kept whole.
+struct PictureOptionFile {
+  std::string linux_name;
+  std::string shown_name;
+};
+
+PictureOptionFile PictureOptionFileIn(const Settings& settings, bool in_output_directory) {
+  const std::string stem = OutputStem(settings);
+  const std::size_t slash = stem.find_last_of('/');
+  const std::string stem_name = stem.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string stem_directory = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
+  const FileNameParts parts = SplitFileName(settings.OutputBase);
+  const bool long_name = platform::Cp437ToUtf8(parts.name) != stem_name;
+  PictureOptionFile file;
+  file.linux_name = (in_output_directory ? stem_directory : "") + stem_name + kOptionFileExtension;
+  file.shown_name = long_name ? platform::Utf8ToCp437(file.linux_name)
+                              : (in_output_directory ? parts.directory : "") + parts.name + kOptionFileExtension;
+  return file;
+}
+
+bool TryOpenNamed(const std::string& linux_name, platform::DosFile& file) {
+  const std::string path = platform::ResolveName(linux_name, platform::NameUse::kRead);
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && platform::OpenPathFile(path, file);
+}
+
+// A name as an item of an option file: quoted when it holds a space, so
+// that it is read back as one name.
+std::string NameItem(const std::string& name) {
+  if (name.find(' ') == std::string::npos) return name;
+  std::string item = "'";
+  for (const char c : name) {
+    item += c;
+    if (c == '\'') item += c;  // a doubled quote stands for one
+  }
+  return item + "'";
+}
+
+}  // namespace
+
+std::string OpenPictureOptionFile(const Settings& settings, platform::DosFile& file, OptionFileLocation* location) {
+  file = platform::DosFile{};
+  if (location != nullptr) *location = OptionFileLocation::None;
+  const PictureOptionFile here = PictureOptionFileIn(settings, false);
+  if (TryOpenNamed(here.linux_name, file)) {
+    if (location != nullptr) *location = OptionFileLocation::CurrentDirectory;
+    return here.shown_name;
+  }
+  const PictureOptionFile beside = PictureOptionFileIn(settings, true);
+  if (beside.linux_name != here.linux_name && TryOpenNamed(beside.linux_name, file)) {
+    if (location != nullptr) *location = OptionFileLocation::NameDirectory;
+    return beside.shown_name;
+  }
+  return {};
+}
+
 bool SaveOptions(const RecordedItems& items, const Settings& settings) {
-  const std::string file_name = SplitFileName(settings.OutputBase).name + kOptionFileExtension;
+  const PictureOptionFile target = PictureOptionFileIn(settings, false);
+  const std::string& file_name = target.shown_name;
   // The new file takes the old one's place only once it is complete.
   platform::ReplacingFile file;
-  if (!platform::BeginReplacement(file_name, file)) {
+  if (!platform::BeginNamedReplacement(target.linux_name, file)) {
     platform::ConsoleWriteLine(kCannotSave);
     return false;
   }
@@ -165,7 +231,7 @@ bool SaveOptions(const RecordedItems& items, const Settings& settings) {
     WriteLine(file, item.text);
     ++count;
   }
-  WriteLine(file, settings.PcxName);
+  WriteLine(file, NameItem(settings.PcxName));
   if (!platform::CommitReplacement(file)) {
     // The old file is as it was: the saving line gives way to the message.
     platform::ClearConsoleLine();

@@ -65,6 +65,13 @@ bool MayNameProgram(OptionFileLocation location, bool program_file);
 std::string OpenOptionFile(std::string_view name, bool search_path, platform::DosFile& file,
                            OptionFileLocation* location = nullptr);
 
+// The picture's option file, named after the run's output (its name with
+// ".CFG", a long name kept whole), in the current directory, else in the
+// output's directory. Returns the name it was opened under as the console
+// shows it, empty (and `file` closed) when none was found.
+std::string OpenPictureOptionFile(const Settings& settings, platform::DosFile& file,
+                                  OptionFileLocation* location = nullptr);
+
 // The user's configuration directory of the program, ending with "/":
 // $XDG_CONFIG_HOME/miralux/ when that variable holds an absolute path, else
 // $HOME/.config/miralux/; empty when neither is known.

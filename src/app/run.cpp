@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/conversion_hint.h"
 #include "app/help_screens.h"
+#include "app/linux_names.h"
 #include "app/option_files.h"
 #include "settings/settings.h"
 #include "link/link_settings.h"
@@ -27,6 +28,8 @@
 #include "semigraphic/semigraphic_conversion.h"
 #include "semigraphic/semigraphic_setup.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/output_file.h"
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/program_info.h"
@@ -43,6 +46,9 @@ constexpr int kDone = 0;
 constexpr int kStoppedOnError = 1;
 constexpr int kNothingToDo = 2;
 
+// The piped picture's name in the run's directory.
+constexpr const char* kPipedPictureName = "PICTURE";
+
 const std::string kBanner = std::string("MIRALUX  ") + platform::kProgramVersion + "  Images PCX => pages vid\x82otex Minitel";
 
 // The output file may be replaced later: it must exist and open, or be absent
@@ -53,9 +59,11 @@ bool CheckOutputFile(const Settings& settings) {
   platform::DosFile file;
   platform::FileError error = platform::FileError::None;
   int reason = platform::kNotRegularFile;
-  if (!platform::IsReplaceable(settings.OutputBase + settings.EX)) {
+  // The file the page will replace: never a look-alike of its name.
+  const std::string path = platform::ResolveName(OutputFile(settings), platform::NameUse::kWrite);
+  if (!platform::IsReplaceablePath(path)) {
     error = platform::FileError::AccessDenied;
-  } else if (platform::OpenFile(settings.OutputBase + settings.EX, file, &error)) {
+  } else if (platform::OpenPathFile(path, file, &error)) {
     platform::CloseFile(file);
     return true;
   } else {
@@ -64,7 +72,6 @@ bool CheckOutputFile(const Settings& settings) {
   if (error == platform::FileError::NotFound) return true;
   platform::ConsoleWriteLine("Fichier de sauvegarde invalide");
   // Which directory is missing, or what the system says of the file.
-  const std::string path = platform::ResolveDosName(settings.OutputBase + settings.EX);
   const std::string missing = reason == ENOENT ? platform::FirstMissingDirectory(path) : std::string();
   platform::WriteSystemReason(missing.empty() ? path : missing, reason);
   return false;
@@ -101,23 +108,37 @@ void WriteSummaryLine(const Settings& settings, const ShownSize& size, const Pcx
 bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string& base_name,
                         platform::RunDirectory& run_directory) {
   if (!CheckOutputFile(settings)) return false;
-  std::string pcx_name = settings.PcxName;
+  std::string picture_name = settings.picture_file;
+  if (picture_name == kStandardInputName) {
+    // The picture piped in, kept in the run's directory: the readers look
+    // at its start and its end.
+    picture_name = platform::RunDirectoryFile(run_directory, kPipedPictureName);
+    int reason = 0;
+    if (picture_name.empty() || !platform::CopyStandardInput(picture_name, reason)) {
+      platform::ConsoleWriteLine("Ouverture de '" + settings.PcxName + "' impossible");
+      platform::WriteSystemReason("standard input", reason != 0 ? reason : errno);
+      return false;
+    }
+  }
+  std::string pcx_path = platform::ResolveName(picture_name, platform::NameUse::kRead);
+  std::string pcx_shown = settings.PcxName;
   ShownSize size;
   // A picture whose first bytes show a format the companion reads and the
   // PCX reader does not is prepared first; anything else (a PCX file, a file
   // of no known format, a file that cannot be read) goes to the PCX reader,
   // which says what is wrong with it.
-  const PictureStart start = ReadPictureStart(settings.PcxName);
+  const PictureStart start = ReadPictureStart(pcx_path);
   const bool prepared_first = !start.path.empty() && IsCompanionFormat(SniffPictureFormat(start.first_bytes));
   if (prepared_first) {
     CompanionPicture prepared;
     if (!PrepareWithCompanion(settings, start.path, run_directory, prepared)) return false;
-    pcx_name = prepared.pcx_name;
+    pcx_path = prepared.pcx_path;
+    pcx_shown = platform::Utf8ToCp437(prepared.pcx_path);
     size = {prepared.width, prepared.height};
   }
   PcxReader reader;
-  if (!OpenPcx(pcx_name, reader)) {
-    if (!prepared_first) HintPictureConversion(settings.PcxName, start);
+  if (!OpenPcxFile(pcx_shown, pcx_path, reader)) {
+    if (!prepared_first) HintPictureConversion(settings, start);
     return false;
   }
   if (!prepared_first) size = {reader.image.width, reader.image.height};
@@ -165,7 +186,8 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
 
 }  // namespace
 
-int RunProgram(const std::string& start_name, const std::vector<std::string>& arguments) {
+int RunProgram(const std::string& start_name, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& linux_arguments) {
   InitialiseSerialDriver();
   platform::EnableBreakChecking();
   platform::IgnoreWriteSignals();
@@ -178,7 +200,7 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
   Settings settings;
   SetStartValues(settings);
   ParseState state;
-  if (!ParseCommandLine(arguments, start_name, settings, state)) {
+  if (!ParseCommandLine(arguments, start_name, settings, state, linux_arguments)) {
     if (state.help) {
       ShowFullHelp();
       return kDone;
@@ -195,6 +217,13 @@ int RunProgram(const std::string& start_name, const std::vector<std::string>& ar
   if (settings.PcxName.empty()) {
     platform::ConsoleWriteLine("Nom du fichier PCX ou CFG absent !");
     return kNothingToDo;
+  }
+  if (settings.picture_file == kStandardInputName && settings.given_output.empty() &&
+      state.action == Action::Convert) {
+    // A piped picture has no name to give its page.
+    platform::ConsoleWriteError("miralux: -: a picture read from the standard input needs the page's name "
+                                "(miralux - PAGE)");
+    return kStoppedOnError;
   }
   switch (state.action) {
     case Action::SaveOptions:

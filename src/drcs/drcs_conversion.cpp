@@ -36,6 +36,7 @@ constexpr const char* kTestMark = " \xC4\xC4\xC4 TEST \xC4\xC4\xC4";  // " ─�
 constexpr const char* kSeparateDrcs = "(DRCS \x85 part)";              // "(DRCS à part)"
 constexpr const char* kCannotSave = "Sauvegarde impossible";
 constexpr const char* kCannotSaveDrcs = "Sauvegarde du DRCS impossible";
+constexpr const char* kDefinitionsExtension = ".DRC";  // the definitions apart, with MT method 3
 
 // US to the first column of row 0.
 constexpr std::string_view kStatusRowStart = "\x1F\x40\x41";
@@ -225,7 +226,8 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
 
   // The true count: the 16-bit length of a stream would wrap past 65535.
   const std::size_t total = StreamTotalLength(prologue) + StreamTotalLength(conversion.picture_codes);
-  const std::string file_name = settings.OutputBase + settings.EX;
+  const std::string file_name = settings.OutputBase + settings.EX;  // as the console shows it
+  const std::string page_file = OutputFile(settings);
   std::string report = std::to_string(total) + " codes (" +
                        DisplayTime(static_cast<uint32_t>(total), display_rate) +
                        "s) (G0:" + std::to_string(state.sets[0].used) + ",G1:" + std::to_string(state.sets[1].used) +
@@ -245,9 +247,9 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
   // places, or neither does.
   bool saved = true;
   platform::ReplacingFile file;
-  if (!platform::BeginReplacement(file_name, file)) {
+  if (!platform::BeginNamedReplacement(page_file, file)) {
     platform::ConsoleWriteLine(kCannotSave);
-    platform::WriteFileReason(file_name, file.error_number);
+    platform::WriteNamedFileReason(page_file, file.error_number);
     FreeStream(prologue);
     return false;
   }
@@ -256,23 +258,23 @@ bool SaveDrcs(Conversion& conversion, const Settings& settings, DrcsState& state
   if (!separate) {
     if (!platform::CommitReplacement(file)) {
       platform::ConsoleWriteLine(kCannotSave);
-      platform::WriteFileReason(file_name, file.error_number);
+      platform::WriteNamedFileReason(page_file, file.error_number);
       saved = false;
     }
   } else {
-    const std::string drc_name = settings.OutputBase + ".DRC";
+    const std::string drc_name = OutputFileWith(settings, kDefinitionsExtension);
     platform::ReplacingFile drc;
-    if (!platform::BeginReplacement(drc_name, drc)) {
+    if (!platform::BeginNamedReplacement(drc_name, drc)) {
       platform::AbandonReplacement(file);
       platform::ConsoleWriteLine(kCannotSaveDrcs);
-      platform::WriteFileReason(drc_name, drc.error_number);
+      platform::WriteNamedFileReason(drc_name, drc.error_number);
       saved = false;
     } else {
       CopyStream(prologue, drc);
       if (!platform::CommitReplacementPair(file, drc)) {
         const bool page_failed = file.error_number != 0;
         platform::ConsoleWriteLine(page_failed ? kCannotSave : kCannotSaveDrcs);
-        platform::WriteFileReason(page_failed ? std::string(file_name) : drc_name,
+        platform::WriteNamedFileReason(page_failed ? page_file : drc_name,
                                   page_failed ? file.error_number : drc.error_number);
         saved = false;
       }

@@ -106,7 +106,7 @@ bool PrepareWithCompanion(const Settings& settings, const std::string& picture_p
     platform::ConsoleWriteLine(kMessagePrefix + "r\x82ponse non reconnue");
     return false;
   }
-  picture.pcx_name = platform::Utf8ToCp437(pcx_path);
+  picture.pcx_path = pcx_path;
   return true;
 }
 

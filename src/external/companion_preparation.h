@@ -23,7 +23,7 @@ inline constexpr const char* kCompanionName = "miralux-prep";
 
 // What the preparation gives the run.
 struct CompanionPicture {
-  std::string pcx_name;  // the prepared PCX file, a DOS name (code page 437)
+  std::string pcx_path;  // the prepared PCX file's Linux path
   uint32_t width = 0;    // the picture's own size, upright
   uint32_t height = 0;
 };

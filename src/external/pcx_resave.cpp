@@ -18,7 +18,10 @@ constexpr int64_t kKilobyte = 1024;
 
 // The picture would be overwritten by its own re-save: say so and refuse.
 bool PictureIsWorkingFile(const Settings& settings, const std::string& final_name) {
-  if (!platform::IsSameFile(settings.PcxName, final_name)) return false;
+  if (!platform::IsSameNamedFile(PictureFile(settings),
+                                 platform::ResolveDosName(final_name, platform::NameUse::kWrite))) {
+    return false;
+  }
   // "Impossible de sauver sur l'image elle-même! (name)"
   platform::ConsoleWriteLine("Impossible de sauver sur l'image elle-m\x88me! (" + final_name + ")");
   return true;
@@ -68,7 +71,7 @@ bool ResavePcx(const Settings& settings, Sampling& sampling, const RowSource& ro
   // its name, and a broken picture is removed rather than kept.
   if (!FinishPcxWriter(writer, sampling.target_width, lines, GreyPalette64())) {
     platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteSystemReason(private_path.empty() ? platform::ResolveDosName(final_name) : private_path,
+    platform::WriteSystemReason(private_path.empty() ? platform::ResolveDosName(final_name, platform::NameUse::kWrite) : private_path,
                                 writer.replacement.error_number);
     return false;
   }

@@ -93,12 +93,12 @@ uint32_t WrapJpegFile(Conversion& conversion, platform::DosFile& jpeg, int64_t f
   return count;
 }
 
-bool SavePhotoPage(Conversion& conversion, const std::string& file_name) {
+bool SavePhotoPage(Conversion& conversion, const std::string& page_file) {
   // The page is written beside the old one and takes its place only when
   // complete: a failed save leaves the old page as it was.
   platform::ReplacingFile file;
   platform::FileError error = platform::FileError::None;
-  if (!platform::BeginReplacement(file_name, file, &error)) {
+  if (!platform::BeginNamedReplacement(page_file, file, &error)) {
     DiskError(error);
     return false;
   }
@@ -106,7 +106,7 @@ bool SavePhotoPage(Conversion& conversion, const std::string& file_name) {
   CopyToFile(conversion.picture_codes, file);
   if (!platform::CommitReplacement(file)) {
     platform::ConsoleWriteLine("Sauvegarde impossible");
-    platform::WriteFileReason(file_name, file.error_number);
+    platform::WriteNamedFileReason(page_file, file.error_number);
     return false;
   }
   return true;
@@ -158,7 +158,7 @@ bool WrapPhoto(Settings& settings, MinitelLink& link, std::string_view base_name
   if (settings.T != 0) {
     platform::ConsoleWriteLine(" \xC4\xC4\xC4 TEST \xC4\xC4\xC4");  // " ─── TEST ───"
   } else {
-    saved = SavePhotoPage(conversion, file_name);
+    saved = SavePhotoPage(conversion, OutputFile(settings));
   }
   FreeStream(conversion.picture_codes);
   CloseLink(link);
@@ -169,8 +169,8 @@ bool ConvertPhoto(Settings& settings, Sampling& sampling, const RowSource& rows,
                   std::string_view base_name, platform::RunDirectory& working) {
   ClampPhotoWindow(settings);
   // The user's own files of the current directory, for the steps not run here.
-  PhotoFiles files{platform::ResolveDosName(PhotoPictureName(base_name)),
-                   platform::ResolveDosName(PhotoJpegName(base_name))};
+  PhotoFiles files{platform::ResolveDosName(PhotoPictureName(base_name), platform::NameUse::kRead),
+                   platform::ResolveDosName(PhotoJpegName(base_name), platform::NameUse::kRead)};
   if (settings.photo_submode != kPhotoWrapOnly) {
     files.jpeg = platform::RunDirectoryFile(working, PhotoJpegName(base_name));
     if (settings.photo_submode == kPhotoAllSteps) {

@@ -38,12 +38,12 @@ bool SendFile(Settings& settings, MinitelLink& link) {
   }
   OpenLink(settings, link);
 
-  const std::string name = settings.OutputBase + settings.EX;
+  const std::string name = settings.OutputBase + settings.EX;  // as the console shows it
   platform::DosFile file;
-  if (!platform::OpenFile(name, file)) {
+  if (!platform::OpenNamedFile(OutputFile(settings), file)) {
     const int reason = errno;
     platform::ConsoleWriteLine("Impossible d'ouvrir '" + name + "'");
-    platform::WriteSystemReason(platform::ResolveDosName(name), reason);
+    platform::WriteNamedFileReason(OutputFile(settings), reason, platform::NameUse::kRead);
     CloseLink(link);
     return false;
   }

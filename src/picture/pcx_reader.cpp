@@ -335,13 +335,17 @@ void ReadPlaneLines(PcxReader& reader, const SourceRect& rect, std::vector<uint8
 }  // namespace
 
 bool OpenPcx(const std::string& pcx_name, PcxReader& reader) {
+  return OpenPcxFile(pcx_name, platform::ResolveDosName(pcx_name, platform::NameUse::kRead), reader);
+}
+
+bool OpenPcxFile(const std::string& shown_name, const std::string& linux_path, PcxReader& reader) {
   reader.image = PcxImage{};
   ResetRunDecoder(reader.decoder);
   reader.lines_of_runs = false;
-  if (!platform::OpenFile(pcx_name, reader.file)) {
+  if (!platform::OpenPathFile(linux_path, reader.file)) {
     const int reason = errno;
-    platform::ConsoleWriteLine("Ouverture de '" + pcx_name + "' impossible");
-    platform::WriteSystemReason(platform::ResolveDosName(pcx_name), reason);
+    platform::ConsoleWriteLine("Ouverture de '" + shown_name + "' impossible");
+    platform::WriteSystemReason(linux_path, reason);
     return false;
   }
 

@@ -78,6 +78,10 @@ struct PcxReader {
 // is closed.
 bool OpenPcx(const std::string& pcx_name, PcxReader& reader);
 
+// The same for the file at `linux_path`, which the messages call `shown_name`
+// (code page 437).
+bool OpenPcxFile(const std::string& shown_name, const std::string& linux_path, PcxReader& reader);
+
 // Closes the picture file.
 void ClosePcx(PcxReader& reader);
 

@@ -66,39 +66,92 @@ bool IsPlainFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// ASCII letters folded to upper case, every other byte (UTF-8 included) as
+// it is: the comparison "differing only in case" of two names.
+bool SameButCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The 8.3 form of a Linux name, empty when the name has a character that
+// code page 437 cannot write (such a name has no DOS form to look alike).
+std::string ShortFormOfLinuxName(const std::string& name) {
+  const std::string dos_form = Utf8ToCp437(name);
+  if (Cp437ToUtf8(dos_form) != name) return {};
+  return ShortForm(dos_form);
+}
+
 // The real name of the entry of `directory` (a Linux path, empty for the
-// current one) that the DOS name component `component` stands for: the name
-// as given, else the alphabetically first case-insensitive match, else the
-// alphabetically first entry with the same 8.3 form. Empty when none.
-std::string FindEntry(const std::string& directory, std::string_view component) {
-  const std::string as_given = Cp437ToUtf8(component);
-  if (EntryExists(JoinPath(directory, as_given))) return as_given;
+// current one) that the name `component` (UTF-8) stands for: the entry of
+// that very name; else the one entry that differs from it only in case;
+// else, for reading, the one entry with the same 8.3 form. Empty when none,
+// or when two entries match alike: a name never stands for a file it does
+// not pick out alone.
+std::string FindEntry(const std::string& directory, const std::string& component, NameUse use) {
+  if (EntryExists(JoinPath(directory, component))) return component;
 
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return {};
-  const std::string wanted_upper = UpperCase(component);
-  const std::string wanted_short = ShortForm(component);
-  // Both the upper-case form and the 8.3 form of a name begin with its first
-  // character in upper case, and an ASCII byte is the same character in both
-  // code pages: an entry that begins with another ASCII character matches in
-  // neither way and is passed over without being converted.
-  const char wanted_first = wanted_upper.front();
+  // Only a name that is an 8.3 name itself stands for a longer one (as DOS
+  // showed it): a long name is its own file or none.
+  std::string wanted_short = use == NameUse::kRead ? ShortFormOfLinuxName(component) : std::string();
+  if (!SameButCase(wanted_short, component)) wanted_short.clear();
+  // Both a case match and an 8.3 match begin with the name's first
+  // character, case aside: an entry that begins with another ASCII
+  // character matches in neither way and is passed over unconverted.
+  const auto wanted_first = static_cast<unsigned char>(UpperAscii(component.front()));
   std::string by_case;
   std::string by_short_form;
+  int case_matches = 0;
+  int short_matches = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const auto first = static_cast<unsigned char>(entry->d_name[0]);
-    if (first < 0x80 && UpperAscii(static_cast<char>(first)) != wanted_first) continue;
+    if (first < 0x80 && static_cast<unsigned char>(UpperAscii(static_cast<char>(first))) != wanted_first) continue;
     const std::string real = entry->d_name;
     if (real == "." || real == "..") continue;
-    const std::string dos_form = Utf8ToCp437(real);
-    if (UpperCase(dos_form) == wanted_upper) {
-      if (by_case.empty() || real < by_case) by_case = real;
-    } else if (ShortForm(dos_form) == wanted_short) {
-      if (by_short_form.empty() || real < by_short_form) by_short_form = real;
+    if (SameButCase(real, component)) {
+      by_case = real;
+      ++case_matches;
+    } else if (!wanted_short.empty() && ShortFormOfLinuxName(real) == wanted_short) {
+      by_short_form = real;
+      ++short_matches;
     }
   }
   ::closedir(listing);
-  return by_case.empty() ? by_short_form : by_case;
+  if (case_matches == 1) return by_case;
+  if (case_matches == 0 && short_matches == 1) return by_short_form;
+  return {};
+}
+
+// The path of a name (UTF-8, "/" separated), level by level; a level that
+// does not exist, and every level below it, keeps its name as given (the
+// last one in upper case when the program names a new file itself).
+std::string ResolveLevels(const std::string& name, NameUse use, bool upper_case_new_file) {
+  std::string path = (!name.empty() && name.front() == '/') ? "/" : "";
+  bool found_so_far = true;  // every level up to here exists
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string component = name.substr(start, end - start);
+    const bool last = end == name.size();
+    start = end + 1;
+    if (component.empty()) continue;
+    // "." and ".." are the directories they always are.
+    std::string real = (component == "." || component == "..") ? component
+                       : found_so_far                          ? FindEntry(path, component, use)
+                                                               : std::string();
+    if (real.empty()) {
+      found_so_far = false;
+      // A new file the program names itself is named in upper case.
+      real = last && upper_case_new_file ? UpperCase(component) : component;
+    }
+    path = JoinPath(path, real);
+  }
+  return path;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -187,34 +240,24 @@ int PeekTextByte(DosFile& file) {
 
 }  // namespace
 
-std::string ResolveDosName(std::string_view dos_name) {
+std::string ResolveDosName(std::string_view dos_name, NameUse use) {
   std::string name(dos_name);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  std::string path = (!name.empty() && name.front() == '/') ? "/" : "";
-  bool found_so_far = true;  // every level up to here exists
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string_view component = std::string_view(name).substr(start, end - start);
-    const bool last = end == name.size();
-    start = end + 1;
-    if (component.empty()) continue;
-    std::string real = found_so_far ? FindEntry(path, component) : std::string();
-    if (real.empty()) {
-      found_so_far = false;
-      // A new file is named as the program names it, in upper case.
-      real = Cp437ToUtf8(last ? UpperCase(component) : std::string(component));
-    }
-    path = JoinPath(path, real);
-  }
-  return path;
+  return ResolveLevels(Cp437ToUtf8(name), use, true);
+}
+
+std::string ResolveName(std::string_view linux_name, NameUse use) {
+  return ResolveLevels(std::string(linux_name), use, false);
+}
+
+bool OpenNamedFile(std::string_view linux_name, DosFile& file, FileError* error) {
+  return OpenPathFile(ResolveName(linux_name, NameUse::kRead), file, error);
 }
 
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error) {
-  return OpenPathFile(ResolveDosName(dos_name), file, error);
+  return OpenPathFile(ResolveDosName(dos_name, NameUse::kRead), file, error);
 }
 
 bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error) {
@@ -240,7 +283,7 @@ bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error) 
 bool CreateFile(std::string_view dos_name, DosFile& file, FileError* error) {
   CheckBreak();
   file = DosFile{};
-  const std::string path = ResolveDosName(dos_name);
+  const std::string path = ResolveDosName(dos_name, NameUse::kWrite);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(error, errno, path);
   file.fd = fd;
@@ -305,7 +348,7 @@ void CloseFile(DosFile& file) {
 
 bool DeleteFile(std::string_view dos_name, FileError* error) {
   CheckBreak();
-  const std::string path = ResolveDosName(dos_name);
+  const std::string path = ResolveDosName(dos_name, NameUse::kWrite);
   if (::unlink(path.c_str()) != 0) return Fail(error, errno, path);
   SetError(error, FileError::None);
   return true;
@@ -313,8 +356,8 @@ bool DeleteFile(std::string_view dos_name, FileError* error) {
 
 bool RenameFile(std::string_view from, std::string_view to, FileError* error) {
   CheckBreak();
-  const std::string from_path = ResolveDosName(from);
-  const std::string to_path = ResolveDosName(to);
+  const std::string from_path = ResolveDosName(from, NameUse::kRead);
+  const std::string to_path = ResolveDosName(to, NameUse::kWrite);
   if (::rename(from_path.c_str(), to_path.c_str()) != 0) {
     const int err = errno;
     return Fail(error, err, EntryExists(from_path) ? to_path : from_path);
@@ -323,17 +366,30 @@ bool RenameFile(std::string_view from, std::string_view to, FileError* error) {
   return true;
 }
 
-bool IsSameFile(std::string_view first, std::string_view second) {
-  CheckBreak();
+namespace {
+
+bool SamePath(const std::string& first, const std::string& second) {
   struct stat a {};
   struct stat b {};
-  return ::stat(ResolveDosName(first).c_str(), &a) == 0 && ::stat(ResolveDosName(second).c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool IsSameFile(std::string_view first, std::string_view second) {
+  CheckBreak();
+  return SamePath(ResolveDosName(first, NameUse::kRead), ResolveDosName(second, NameUse::kRead));
+}
+
+bool IsSameNamedFile(std::string_view first_linux_name, std::string_view second_linux_name) {
+  CheckBreak();
+  return SamePath(ResolveName(first_linux_name, NameUse::kRead), ResolveName(second_linux_name, NameUse::kRead));
 }
 
 bool IsRegularFile(std::string_view dos_name) {
   struct stat info {};
-  return ::stat(ResolveDosName(dos_name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::stat(ResolveDosName(dos_name, NameUse::kRead).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool ReadTextLine(DosFile& file, std::string& line) {
@@ -356,7 +412,7 @@ bool ReadTextLine(DosFile& file, std::string& line) {
 std::string SearchPath(std::string_view file_name) {
   CheckBreak();
   if (file_name.empty()) return {};
-  if (IsPlainFile(ResolveDosName(file_name))) return std::string(file_name);
+  if (IsPlainFile(ResolveDosName(file_name, NameUse::kRead))) return std::string(file_name);
   const char* search_path = std::getenv("PATH");
   if (search_path == nullptr) return {};
   // A directory met again (named twice, or reached through a link such as
@@ -373,9 +429,9 @@ std::string SearchPath(std::string_view file_name) {
     start = end + 1;
     if (directory.empty()) continue;  // the current directory, tried first
     const std::string dos_directory = Utf8ToCp437(directory);
-    if (!FirstVisit(searched, ResolveDosName(dos_directory))) continue;
+    if (!FirstVisit(searched, ResolveDosName(dos_directory, NameUse::kRead))) continue;
     const std::string candidate = JoinPath(dos_directory, file_name);
-    if (IsPlainFile(ResolveDosName(candidate))) return candidate;
+    if (IsPlainFile(ResolveDosName(candidate, NameUse::kRead))) return candidate;
   }
   return {};
 }

@@ -1,7 +1,10 @@
-// File services under DOS names on a Linux file system: "\" stands for "/",
-// an existing entry is found by its name as given, else case-insensitively,
-// else by its 8.3 form, level by level; a new file gets the upper-case name
-// the program gives it. Failures carry a reason the callers can tell apart.
+// File services under DOS names, and under the Linux names users give, on a
+// Linux file system: "\" stands for "/" in a DOS name; a name stands for the
+// entry of that name, else for the one entry that differs only in case, else
+// (to read it) for the one entry whose 8.3 form it has, level by level; an
+// output is never a look-alike: it is the file of that name or a new one,
+// which gets the upper-case name the program gives it (a Linux name keeps
+// its own). Failures carry a reason the callers can tell apart.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +32,23 @@ struct DosFile {
   bool text_end = false;       // end of file or Ctrl-Z met by ReadTextLine
 };
 
+// What a name is looked up for: a file to read may be found by its 8.3
+// look-alike; a file to write, create, rename onto or delete never is.
+enum class NameUse : uint8_t { kRead, kWrite };
+
 // Longest text line ReadTextLine hands back, in characters.
 constexpr std::size_t kMaxTextLine = 255;
 
-// Every name below is a DOS name in code page 437; the services turn it into
-// a UTF-8 Linux path with ResolveDosName. Each service checks for a break
+// Every name below is a DOS name in code page 437 unless it is called a
+// Linux name (UTF-8, as the user gave it); the services turn it into a Linux
+// path with ResolveDosName or ResolveName. Each service checks for a break
 // first. After a failed service, errno holds the system's reason.
 
 // Opens an existing file for reading. A directory is refused (AccessDenied).
 bool OpenFile(std::string_view dos_name, DosFile& file, FileError* error = nullptr);
+
+// The same for a file named by a Linux name, under the same rules.
+bool OpenNamedFile(std::string_view linux_name, DosFile& file, FileError* error = nullptr);
 
 // The same for a file named by its Linux path (a working file of the run).
 bool OpenPathFile(std::string_view linux_path, DosFile& file, FileError* error = nullptr);
@@ -75,6 +86,9 @@ bool RenameFile(std::string_view from, std::string_view to, FileError* error = n
 // same file, whatever names or links they are reached by.
 bool IsSameFile(std::string_view first, std::string_view second);
 
+// The same for two Linux names.
+bool IsSameNamedFile(std::string_view first_linux_name, std::string_view second_linux_name);
+
 // True when the DOS name stands for an existing regular file (links
 // followed): not a directory, a device, a FIFO or a socket.
 bool IsRegularFile(std::string_view dos_name);
@@ -89,10 +103,14 @@ bool ReadTextLine(DosFile& file, std::string& line);
 // directory, "/" and the file name), or an empty string.
 std::string SearchPath(std::string_view file_name);
 
-// The Linux path of a DOS name: the existing entry it matches, level by
-// level, else the path a new file of that name would get (its last component
-// in upper case). Where several entries match at one level, the
-// alphabetically first wins.
-std::string ResolveDosName(std::string_view dos_name);
+// The Linux path of a DOS name: the existing entry it stands for, level by
+// level, for the use given, else the path a new file of that name would get
+// (its last component in upper case). Where two entries match alike at one
+// level (two that differ only in case, two 8.3 look-alikes), neither is
+// taken: the name stands for a new file.
+std::string ResolveDosName(std::string_view dos_name, NameUse use);
+
+// The same for a Linux name: a new file keeps the name as given.
+std::string ResolveName(std::string_view linux_name, NameUse use);
 
 }  // namespace miralux::platform

@@ -93,6 +93,8 @@ void IgnoreWriteSignals() { SetHandler({SIGPIPE, SIGXFSZ}, SIG_IGN); }
 
 bool BreakRequested() { return break_flag != 0; }
 
+void DiscardBreak() { break_flag = 0; }
+
 void CheckBreak() {
   if (break_flag != 0) {
     const int signal = break_flag;

@@ -42,4 +42,9 @@ void CheckBreak();
 // True once a break was requested (for loops that poll without other I/O).
 bool BreakRequested();
 
+// Forgets a break requested while a step that cannot be undone was being
+// completed (a file renamed into place): the step is done, and the run
+// finishes as it would have without the break.
+void DiscardBreak();
+
 }  // namespace miralux::platform

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/dos_file.h"
+#include "platform/exit_chain.h"
 #include "platform/replacing_file.h"
 
 namespace miralux::platform {
@@ -32,7 +34,12 @@ bool ReadInputFile(std::string_view name, std::size_t most_bytes, std::string& b
   failure = InputFailure::kNone;
   error_number = 0;
   const bool standard_input = name == kStandardStreamName;
-  const int fd = standard_input ? STDIN_FILENO : ::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+  // A name stands for its file as the program's own names do: the entry of
+  // that name, else the one that differs only in case (a page named in upper
+  // case by the converter, saved over a lower-case file), else its one 8.3
+  // look-alike.
+  const int fd = standard_input ? STDIN_FILENO
+                                : ::open(ResolveName(name, NameUse::kRead).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     failure = InputFailure::kOpen;
     error_number = errno;
@@ -56,6 +63,37 @@ bool ReadInputFile(std::string_view name, std::size_t most_bytes, std::string& b
   }
   if (!standard_input) ::close(fd);
   return failure == InputFailure::kNone;
+}
+
+bool CopyStandardInput(std::string_view linux_path, int& error_number) {
+  const int fd = ::open(std::string(linux_path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error_number = errno;
+    return false;
+  }
+  char piece[1 << 16];
+  bool copied = true;
+  for (;;) {
+    CheckBreak();
+    const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error_number = errno;
+      copied = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteWhole(fd, std::string_view(piece, static_cast<std::size_t>(got)), error_number)) {
+      copied = false;
+      break;
+    }
+  }
+  if (::close(fd) != 0 && copied) {
+    error_number = errno;
+    copied = false;
+  }
+  if (copied) error_number = 0;
+  return copied;
 }
 
 bool WriteOutputFile(std::string_view name, std::string_view bytes, int& error_number) {

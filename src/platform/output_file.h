@@ -18,11 +18,17 @@ inline constexpr std::string_view kStandardStreamName = "-";
 // Why an input could not be read.
 enum class InputFailure : uint8_t { kNone, kOpen, kRead, kTooLarge };
 
-// Reads the whole input named `name` into `bytes`, refusing one of more than
+// Reads the whole input named `name` (found as the program finds a file to
+// read: its exact name, else the one entry differing only in case, else its
+// one 8.3 look-alike) into `bytes`, refusing one of more than
 // `most_bytes` before it fills the memory. False with the step that failed
 // in `failure` and the system's reason in `error_number` (0 for kTooLarge).
 bool ReadInputFile(std::string_view name, std::size_t most_bytes, std::string& bytes, InputFailure& failure,
                    int& error_number);
+
+// Copies the whole standard input into a new file at `linux_path` (private
+// to the user), in pieces, without a bound. False with the system's reason.
+bool CopyStandardInput(std::string_view linux_path, int& error_number);
 
 // Writes `bytes` as the whole output named `name`. False with the reason in
 // `error_number` (an errno value or kNotRegularFile; never 0 on a failure).

@@ -29,23 +29,47 @@ std::string LastComponent(const std::string& path) {
 
 constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit on a path
 
+// A directory anyone may write in, where only owners remove their entries
+// (/tmp): a link there may have been put by another user.
+bool IsSharedDirectory(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+}
+
 // The file a replacement ends up in: a symbolic link is followed, link after
 // link, so that the link stays and its file is replaced, or created where
-// the link points when it does not exist yet. A loop of links is left to
-// fail as the system fails it.
-std::string FinalTarget(const std::string& path) {
-  std::string target = path;
+// the link points when it does not exist yet. In a shared directory a link
+// is followed only when it belongs to this user or to the directory's owner,
+// as the kernel's own guard of such links decides, and never to create a
+// file: otherwise the target is refused with EACCES. A loop of links is left
+// to fail as the system fails it.
+bool FinalTarget(const std::string& path, std::string& target, int& error_number) {
+  target = path;
+  bool through_shared_link = false;  // a link of a shared directory was followed
   for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
     char text[PATH_MAX];
     const ssize_t length = ::readlink(target.c_str(), text, sizeof text - 1);
-    if (length <= 0) return target;
+    if (length <= 0) break;
+    const std::string directory = DirectoryOf(target);
+    struct stat holder {};
+    if (::stat(directory.empty() ? "." : directory.c_str(), &holder) == 0 && IsSharedDirectory(holder)) {
+      if (info.st_uid != ::geteuid() && info.st_uid != holder.st_uid) {
+        error_number = EACCES;
+        return false;
+      }
+      through_shared_link = true;
+    }
     const std::string link(text, static_cast<std::size_t>(length));
     // A relative link is relative to the directory that holds it.
-    target = link.front() == '/' ? link : DirectoryOf(target) + link;
+    target = link.front() == '/' ? link : directory + link;
   }
-  return target;
+  struct stat info {};
+  if (through_shared_link && ::lstat(target.c_str(), &info) != 0) {
+    error_number = EACCES;  // a dangling link of a shared directory
+    return false;
+  }
+  return true;
 }
 
 void RemoveTemporary(ReplacingFile& file) {
@@ -86,13 +110,21 @@ void FlushDirectoryOf(const std::string& path) {
 }  // namespace
 
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error) {
-  return BeginPathReplacement(ResolveDosName(dos_name), file, error);
+  return BeginPathReplacement(ResolveDosName(dos_name, NameUse::kWrite), file, error);
+}
+
+bool BeginNamedReplacement(std::string_view linux_name, ReplacingFile& file, FileError* error) {
+  return BeginPathReplacement(ResolveName(linux_name, NameUse::kWrite), file, error);
 }
 
 bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, FileError* error) {
   CheckBreak();
   file = ReplacingFile{};
-  const std::string target = FinalTarget(std::string(linux_path));
+  std::string target;
+  int link_refusal = 0;
+  if (!FinalTarget(std::string(linux_path), target, link_refusal)) {
+    return Refuse(file, link_refusal, error, FileError::AccessDenied);
+  }
 
   // The checks CreateFile's open would make on the target itself; and only
   // a regular file is replaced: a rename over a device or a FIFO would
@@ -131,7 +163,13 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
   return true;
 }
 
-bool IsReplaceable(std::string_view dos_name) { return IsReplaceablePath(ResolveDosName(dos_name)); }
+bool IsReplaceable(std::string_view dos_name) {
+  return IsReplaceablePath(ResolveDosName(dos_name, NameUse::kWrite));
+}
+
+bool IsReplaceableName(std::string_view linux_name) {
+  return IsReplaceablePath(ResolveName(linux_name, NameUse::kWrite));
+}
 
 bool IsReplaceablePath(std::string_view linux_path) {
   struct stat info {};
@@ -195,16 +233,33 @@ void Completed(ReplacingFile& file) {
   FlushDirectoryOf(file.target);
 }
 
+// The last moment a break can stop a commit: the files are flushed, nothing
+// is renamed yet. A break requested by now leaves the old files as they
+// were, and ends the program; one that comes later finds the new files in
+// place and is forgotten once they are (see DiscardBreak).
+void StopForBreak(ReplacingFile& first, ReplacingFile* second) {
+  if (!BreakRequested()) return;
+  RemoveTemporary(first);
+  if (second != nullptr) RemoveTemporary(*second);
+  CheckBreak();
+}
+
 }  // namespace
 
 bool CommitReplacement(ReplacingFile& file) {
   CheckBreak();
   if (file.file.fd < 0) return false;
-  if (!FlushReplacement(file) || !RenameOverTarget(file)) {
+  if (!FlushReplacement(file)) {
+    RemoveTemporary(file);
+    return false;
+  }
+  StopForBreak(file, nullptr);
+  if (!RenameOverTarget(file)) {
     RemoveTemporary(file);
     return false;
   }
   Completed(file);
+  DiscardBreak();
   return true;
 }
 
@@ -213,12 +268,15 @@ bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second) {
   bool complete = first.file.fd >= 0 && second.file.fd >= 0;
   if (first.file.fd >= 0) complete = FlushReplacement(first) && complete;
   if (second.file.fd >= 0) complete = FlushReplacement(second) && complete;
+  if (complete) StopForBreak(first, &second);
   // The first target's old content, kept under a second name until the
-  // second file is in place too.
+  // second file is in place too; the exit chain removes it should the
+  // program end in between.
   struct stat info {};
   const bool first_existed = complete && ::lstat(first.target.c_str(), &info) == 0;
   const std::string backup = first.temporary + ".old";
   const bool backed_up = first_existed && ::link(first.target.c_str(), backup.c_str()) == 0;
+  const ExitHookId backup_hook = backed_up ? RegisterExitHook([backup] { ::unlink(backup.c_str()); }) : 0;
   if (complete && !RenameOverTarget(first)) complete = false;
   if (complete && !RenameOverTarget(second)) {
     if (backed_up) {
@@ -228,7 +286,10 @@ bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second) {
     }  // else a file system without links: the new first file stays
     complete = false;
   }
-  if (backed_up) ::unlink(backup.c_str());
+  if (backed_up) {
+    ::unlink(backup.c_str());
+    RemoveExitHook(backup_hook);
+  }
   if (!complete) {
     RemoveTemporary(first);
     RemoveTemporary(second);
@@ -236,6 +297,7 @@ bool CommitReplacementPair(ReplacingFile& first, ReplacingFile& second) {
   }
   Completed(first);
   Completed(second);
+  DiscardBreak();
   return true;
 }
 

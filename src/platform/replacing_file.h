@@ -5,7 +5,10 @@
 // and a program that ends before the commit (a break, a fatal message) leave
 // no temporary file behind. Only a regular file (or a symbolic link to one)
 // is ever replaced: a directory, a device, a FIFO or a socket under the
-// target's name is refused and left as it is.
+// target's name is refused and left as it is. A symbolic link is followed
+// to its file, except where another user may have put it (a link of a
+// shared directory such as /tmp that belongs neither to this user nor to the
+// directory's owner, or a dangling link there).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +49,10 @@ std::string ReplacementFailure(int error_number);
 // On a failure the record's error_number tells why.
 bool BeginReplacement(std::string_view dos_name, ReplacingFile& file, FileError* error = nullptr);
 
+// The same for a file named by a Linux name as the user gave it (found as
+// ResolveName finds a file to write).
+bool BeginNamedReplacement(std::string_view linux_name, ReplacingFile& file, FileError* error = nullptr);
+
 // The same for a file named by its Linux path, as the companion programs
 // name their outputs: the path is used as it is, without DOS name rules.
 bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, FileError* error = nullptr);
@@ -54,7 +61,8 @@ bool BeginPathReplacement(std::string_view linux_path, ReplacingFile& file, File
 // exists under that name, or a regular file (links followed) does.
 bool IsReplaceable(std::string_view dos_name);
 
-// The same for a file named by its Linux path.
+// The same for a Linux name, and for a Linux path used as it is.
+bool IsReplaceableName(std::string_view linux_name);
 bool IsReplaceablePath(std::string_view linux_path);
 
 // A log written as it goes, read by others while it grows (a journal, a

@@ -19,7 +19,11 @@ void WriteSystemReason(std::string_view linux_path, int error_number) {
 }
 
 void WriteFileReason(std::string_view dos_name, int error_number) {
-  if (error_number != 0) WriteSystemReason(ResolveDosName(dos_name), error_number);
+  if (error_number != 0) WriteSystemReason(ResolveDosName(dos_name, NameUse::kRead), error_number);
+}
+
+void WriteNamedFileReason(std::string_view linux_name, int error_number, NameUse use) {
+  if (error_number != 0) WriteSystemReason(ResolveName(linux_name, use), error_number);
 }
 
 std::string FirstMissingDirectory(std::string_view linux_path) {

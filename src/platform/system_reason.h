@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_file.h"
+
 namespace miralux::platform {
 
 // Writes "miralux: ", the path (a Linux path, UTF-8), ": " and the system's
@@ -17,6 +19,10 @@ void WriteSystemReason(std::string_view linux_path, int error_number);
 
 // The same for a file named by its DOS name: the Linux path it stands for.
 void WriteFileReason(std::string_view dos_name, int error_number);
+
+// The same for a file named by a Linux name, found for `use` (an output is
+// found for writing).
+void WriteNamedFileReason(std::string_view linux_name, int error_number, NameUse use = NameUse::kWrite);
 
 // The first directory of a Linux path that does not exist (as far as it is
 // written, without a trailing "/"), empty when every directory of it exists.

@@ -133,13 +133,14 @@ bool ConvertSemigraphicPicture(Conversion& conversion, Settings& settings, PcxRe
 
 bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sampling& sampling,
                      const SemigraphicState& state, uint32_t display_rate) {
-  const std::string file_name = settings.OutputBase + settings.EX;
+  const std::string file_name = settings.OutputBase + settings.EX;  // as the console shows it
+  const std::string page_file = OutputFile(settings);
   // The page is written beside the old one and takes its place only when
   // complete: a failed save leaves the old page as it was.
   platform::ReplacingFile file;
-  if (settings.T == 0 && !platform::BeginReplacement(file_name, file)) {
+  if (settings.T == 0 && !platform::BeginNamedReplacement(page_file, file)) {
     platform::ConsoleWriteLine(kCannotSave);
-    platform::WriteFileReason(file_name, file.error_number);
+    platform::WriteNamedFileReason(page_file, file.error_number);
     return false;
   }
   // The closing designations go into the file only, not to the live terminal.
@@ -165,7 +166,7 @@ bool SaveSemigraphic(Conversion& conversion, const Settings& settings, const Sam
   }
   if (!platform::CommitReplacement(file)) {
     platform::ConsoleWriteLine(kCannotSave);
-    platform::WriteFileReason(file_name, file.error_number);
+    platform::WriteNamedFileReason(page_file, file.error_number);
     return false;
   }
   return true;

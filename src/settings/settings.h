@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace miralux {
@@ -168,17 +169,44 @@ struct Settings {
 
   std::string PcxName;     // picture file, upper case with extension
   std::string OutputBase;  // output directory and name, without extension
+
+  // The names as the user gave them (UTF-8, uncut): the picture name and
+  // the output name, from the command line or the picture's option file.
+  std::string given_picture;
+  std::string given_output;
+  // The files the run reads and writes, as Linux names (UTF-8): the DOS
+  // names above for names that fit 8.3, else the long name kept whole as
+  // given, which PcxName and OutputBase then show too. The output's name
+  // without its extension, and the extension that EX stands for.
+  std::string picture_file;
+  std::string output_stem;
+  std::string output_extension;
 };
+
+// The output's name without its extension, as a Linux name. Before the
+// Linux names are set, the DOS names stand for them.
+std::string OutputStem(const Settings& settings);
+
+// The output file with another extension (".DRC", ".CFG"), as a Linux name.
+// Before the Linux names are set, the DOS names stand for them.
+std::string OutputFileWith(const Settings& settings, std::string_view extension);
+
+// The run's output file (the page), as a Linux name.
+std::string OutputFile(const Settings& settings);
+
+// The run's picture file, as a Linux name.
+std::string PictureFile(const Settings& settings);
 
 // Start values of the texts that the entry point sets before any option is read.
 // The photo mode's converter: ImageMagick's convert, found along PATH. It
-// reads the re-saved picture (~S) and writes a baseline greyscale JPEG of
+// reads the re-saved picture (~S) as a PCX file, whatever its content says
+// it is (the coder named, so that no other coder reads a file put there) and writes a baseline greyscale JPEG of
 // quality JQ (~Q) under ~D, with the standard Huffman tables, not optimised
 // ones: with JFF on the terminal receives no Huffman table segment and
 // decodes with the standard tables.
 inline constexpr const char* kDefaultJex = "convert";
 inline constexpr const char* kDefaultJpa =
-    "~S -colorspace Gray -quality ~Q -interlace none -define jpeg:optimize-coding=false ~D";
+    "pcx:~S -colorspace Gray -quality ~Q -interlace none -define jpeg:optimize-coding=false ~D";
 std::string DefaultM0();
 
 // Puts the start values that are not static constants into the settings.

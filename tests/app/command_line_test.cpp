@@ -20,9 +20,10 @@ Parsed Parse(std::vector<std::string> arguments, bool skip_files = true) {
   Parsed parsed;
   SetStartValues(parsed.settings);
   if (skip_files) arguments.push_back("/CZ");
+  const std::vector<std::string> linux_arguments = arguments;
   for (std::string& a : arguments) a = platform::Utf8ToCp437(a);
   platform::ConsoleCapture capture;
-  parsed.ok = ParseCommandLine(arguments, "MIRALUX", parsed.settings, parsed.state);
+  parsed.ok = ParseCommandLine(arguments, "MIRALUX", parsed.settings, parsed.state, linux_arguments);
   parsed.console = capture.Text();
   return parsed;
 }
@@ -170,18 +171,31 @@ TEST(ParseCommandLine, TextTableReferences) {
 }
 
 TEST(ParseCommandLine, NamesAndSpecialItems) {
+  // The DOS names the messages show, and the Linux names of the files: a
+  // name that fits 8.3 keeps the names it always had; a longer one is kept
+  // whole as given, for its page too.
   struct Case {
     std::vector<std::string> arguments;
     std::string pcx, output, extension;
+    std::string picture_file, output_file;
   } cases[] = {
-      {{"IMAGE1"}, "IMAGE1.PCX", "IMAGE1", ".VDT"},
-      {{"image1.pcx"}, "IMAGE1.PCX", "IMAGE1", ".VDT"},
-      {{"IMAGE1", "C:\\OUT\\"}, "IMAGE1.PCX", "C:\\OUT\\IMAGE1", ".VDT"},
-      {{"IMAGE1", "RESULT.TXT"}, "IMAGE1.PCX", "RESULT", ".TXT"},
-      {{"IMAGE1", "/SV=OUT"}, "IMAGE1.PCX", "OUT\\IMAGE1", ".VDT"},
-      {{"pics/Holiday_photograph.pcx"}, "PICS/HOLIDAY_.PCX", "HOLIDAY_", ".VDT"},
-      {{"IMAGE1.GIF", "/EX=.XYZ"}, "IMAGE1.GIF", "IMAGE1", ".XYZ"},
-      {{"/D+"}, "", "", ".VDT"},
+      {{"IMAGE1"}, "IMAGE1.PCX", "IMAGE1", ".VDT", "IMAGE1.PCX", "IMAGE1.VDT"},
+      {{"image1.pcx"}, "IMAGE1.PCX", "IMAGE1", ".VDT", "image1.pcx", "IMAGE1.VDT"},
+      {{"IMAGE1", "C:\\OUT\\"}, "IMAGE1.PCX", "C:\\OUT\\IMAGE1", ".VDT", "IMAGE1.PCX", "C:/OUT/IMAGE1.VDT"},
+      {{"IMAGE1", "RESULT.TXT"}, "IMAGE1.PCX", "RESULT", ".TXT", "IMAGE1.PCX", "RESULT.TXT"},
+      {{"IMAGE1", "/SV=OUT"}, "IMAGE1.PCX", "OUT\\IMAGE1", ".VDT", "IMAGE1.PCX", "OUT/IMAGE1.VDT"},
+      {{"IMAGE1.GIF", "/EX=.XYZ"}, "IMAGE1.GIF", "IMAGE1", ".XYZ", "IMAGE1.GIF", "IMAGE1.XYZ"},
+      {{"pics/Holiday_photograph.pcx"}, "pics/Holiday_photograph.pcx", "Holiday_photograph", ".VDT",
+       "pics/Holiday_photograph.pcx", "Holiday_photograph.VDT"},
+      {{"IMG_20240601_120000.jpg"}, "IMG_20240601_120000.jpg", "IMG_20240601_120000", ".VDT",
+       "IMG_20240601_120000.jpg", "IMG_20240601_120000.VDT"},
+      {{"IMG_20240601_120000.jpg", "/SV=..\\"}, "IMG_20240601_120000.jpg", "..\\IMG_20240601_120000", ".VDT",
+       "IMG_20240601_120000.jpg", "../IMG_20240601_120000.VDT"},
+      {{"holiday photo.jpg"}, "holiday photo.jpg", "holiday photo", ".VDT", "holiday photo.jpg", "holiday photo.VDT"},
+      {{"\xe5\x86\x99\xe7\x9c\x9f.jpg"}, "??.jpg", "??", ".VDT", "\xe5\x86\x99\xe7\x9c\x9f.jpg",
+       "\xe5\x86\x99\xe7\x9c\x9f.VDT"},
+      {{"IMAGE1", "my_result.page"}, "IMAGE1.PCX", "my_result", ".page", "IMAGE1.PCX", "my_result.page"},
+      {{"/D+"}, "", "", ".VDT", "", ".VDT"},
   };
   for (const Case& c : cases) {
     const Parsed p = Parse(c.arguments);
@@ -189,7 +203,17 @@ TEST(ParseCommandLine, NamesAndSpecialItems) {
     EXPECT_EQ(p.settings.PcxName, c.pcx) << c.arguments[0];
     EXPECT_EQ(p.settings.OutputBase, c.output) << c.arguments[0];
     EXPECT_EQ(p.settings.EX, c.extension) << c.arguments[0];
+    EXPECT_EQ(p.settings.picture_file, c.picture_file) << c.arguments[0];
+    EXPECT_EQ(OutputFile(p.settings), c.output_file) << c.arguments[0];
   }
+
+  // An argument in the form of a Linux long option is no name.
+  Parsed long_option = Parse({"photo.jpg", "--dither"});
+  EXPECT_FALSE(long_option.ok);
+  EXPECT_EQ(long_option.console, "Option inconnue =>   --dither   ... sur la ligne de commandes\n");
+  long_option = Parse({"/D+", "--", "--dither"});
+  EXPECT_TRUE(long_option.ok);
+  EXPECT_EQ(long_option.settings.picture_file, "--dither.PCX");
 
   Parsed p = Parse({"IMAGE1", "/LST", "/CFG"});
   EXPECT_EQ(p.state.action, Action::SaveOptions);  // the later one decides

@@ -48,25 +48,25 @@ TEST(PictureProgram, TheSummaryLineOfEveryKindOfPicture) {
     const char* summary;
     const char* output;
   };
-  // Names are cut to 8 characters, and the file is found by that form.
+  // A long name is kept whole, for the page's name too.
   const Case cases[] = {
-      {"two_1bit_1plane.pcx", {}, "Image 'TWO_1BIT.PCX' 13x5x2 => 13x5 => 80x72 (Semi-Graph.)",
-       "TWO_1BIT.VDT"},
-      {"four_1bit_2planes.pcx", {}, "Image 'FOUR_1BI.PCX' 13x5x4 => 13x5 => 80x72 (Semi-Graph.)",
-       "FOUR_1BI.VDT"},
-      {"four_2bit_1plane.pcx", {}, "Image 'FOUR_2BI.PCX' 13x5x4 => 13x5 => 80x72 (Semi-Graph.)",
-       "FOUR_2BI.VDT"},
+      {"two_1bit_1plane.pcx", {}, "Image 'two_1bit_1plane.pcx' 13x5x2 => 13x5 => 80x72 (Semi-Graph.)",
+       "two_1bit_1plane.VDT"},
+      {"four_1bit_2planes.pcx", {}, "Image 'four_1bit_2planes.pcx' 13x5x4 => 13x5 => 80x72 (Semi-Graph.)",
+       "four_1bit_2planes.VDT"},
+      {"four_2bit_1plane.pcx", {}, "Image 'four_2bit_1plane.pcx' 13x5x4 => 13x5 => 80x72 (Semi-Graph.)",
+       "four_2bit_1plane.VDT"},
       {"sixteen_1bit_4planes.pcx", {},
-       "Image 'SIXTEEN_.PCX' 21x6x16 => 21x6 => 80x72 (Semi-Graph.)", "SIXTEEN_.VDT"},
+       "Image 'sixteen_1bit_4planes.pcx' 21x6x16 => 21x6 => 80x72 (Semi-Graph.)", "sixteen_1bit_4planes.VDT"},
       {"sixteen_4bit_1plane.pcx", {},
-       "Image 'SIXTEEN_.PCX' 21x6x16 => 21x6 => 80x72 (Semi-Graph.)", "SIXTEEN_.VDT"},
+       "Image 'sixteen_4bit_1plane.pcx' 21x6x16 => 21x6 => 80x72 (Semi-Graph.)", "sixteen_4bit_1plane.VDT"},
       {"colours_8bit_netpbm.pcx", {},
-       "Image 'COLOURS_.PCX' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "COLOURS_.VDT"},
+       "Image 'colours_8bit_netpbm.pcx' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "colours_8bit_netpbm.VDT"},
       {"colours_8bit_magick.pcx", {},
-       "Image 'COLOURS_.PCX' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "COLOURS_.VDT"},
+       "Image 'colours_8bit_magick.pcx' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "colours_8bit_magick.VDT"},
       // P 2,1,-2,-1 keeps x 2..18 and y 1..4; M 5,1,10,5 gives 20 x 15 samples.
       {"sixteen_4bit_1plane.pcx", {"/P=2,1,-2,-1", "/M=5,1,10,5"},
-       "Image 'SIXTEEN_.PCX' 21x6x16 => 17x4 => 20x15 (Semi-Graph.)", "SIXTEEN_.VDT"},
+       "Image 'sixteen_4bit_1plane.pcx' 21x6x16 => 17x4 => 20x15 (Semi-Graph.)", "sixteen_4bit_1plane.VDT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -139,7 +139,7 @@ TEST(PictureProgram, APictureThatCannotBeOpened) {
   RunOptions options = InDir(dir);
   options.expect_status = 1;
   // The system's reason follows on standard error.
-  options.expect_err = "miralux: NOTHERE\\.PCX: No such file or directory\n";
+  options.expect_err = "miralux: nothere\\.PCX: No such file or directory\n";
   auto result = RunMiralux({"nothere"}, options);
   EXPECT_EQ(result.out, kBanner + "Ouverture de 'NOTHERE.PCX' impossible\n");
   std::filesystem::create_directory(dir.File("FOLDER.PCX"));
@@ -169,7 +169,9 @@ TEST(PictureProgram, PictureNamesAsAUserTypesThem) {
   };
   const Case cases[] = {
       {"image1.pcx", "image1", "IMAGE1.PCX", "IMAGE1.VDT"},
-      {"holiday_photograph.pcx", "holiday_photograph.pcx", "HOLIDAY_.PCX", "HOLIDAY_.VDT"},
+      {"holiday_photograph.pcx", "holiday_photograph.pcx", "holiday_photograph.pcx", "holiday_photograph.VDT"},
+      // An 8.3 name stands for the one long name it is the form of.
+      {"holiday_photograph.pcx", "HOLIDAY_.PCX", "HOLIDAY_.PCX", "HOLIDAY_.VDT"},
       // A picture in a sub-directory: the output goes to the current directory.
       {"pics/image1.pcx", "pics/image1", "PICS/IMAGE1.PCX", "IMAGE1.VDT"},
       {"pics/image1.pcx", "pics\\image1", "PICS\\IMAGE1.PCX", "IMAGE1.VDT"},

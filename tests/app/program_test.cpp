@@ -228,11 +228,11 @@ TEST(Program, HelpAndVersionTheLinuxWay) {
     const auto result = RunMiralux(args, InDir(dir));
     EXPECT_EQ(result.out, kBanner + "miralux 2.4\n") << args.back();
   }
-  // After "--" it is a picture's name like any other, cut to 8 characters.
+  // After "--" it is a picture's name like any other, a long one kept whole.
   RunOptions options = InDir(dir);
   options.expect_status = 1;
-  options.expect_err = "miralux: --VERSIO\\.PCX: No such file or directory\n";
-  EXPECT_EQ(RunMiralux({"--", "--version"}, options).out, kBanner + "Ouverture de '--VERSIO.PCX' impossible\n");
+  options.expect_err = "miralux: --version\\.PCX: No such file or directory\n";
+  EXPECT_EQ(RunMiralux({"--", "--version"}, options).out, kBanner + "Ouverture de '--version.PCX' impossible\n");
 }
 
 // The text without its key waits: what a pipe gets of the help.

@@ -40,7 +40,7 @@ std::string SamplePicture() {
 // The converter's command line with the start values, its working files in
 // the run's own directory under `root`.
 std::string DefaultCommand(const std::string& root) {
-  return "convert " + root + "/miralux-[A-Za-z0-9]{6}/MIRALUX\\.PCX -colorspace Gray -quality 18 -interlace none "
+  return "convert pcx:" + root + "/miralux-[A-Za-z0-9]{6}/MIRALUX\\.PCX -colorspace Gray -quality 18 -interlace none "
          "-define jpeg:optimize-coding=false " + root + "/miralux-[A-Za-z0-9]{6}/MIRALUX\\.JPG\n";
 }
 

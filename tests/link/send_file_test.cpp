@@ -79,7 +79,7 @@ TEST_F(SendFileTest, AMissingFileIsReportedAndTheLinkStillClosed) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(SendFile(settings_, link_));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "miralux: " + platform::ResolveDosName(name_) + ": No such file or directory\n");
+            "miralux: " + platform::ResolveDosName(name_, platform::NameUse::kRead) + ": No such file or directory\n");
   EXPECT_EQ(Console(), kDetected + "Impossible d'ouvrir '" + name_ + "'\n");
   EXPECT_FALSE(link_.open);
   EXPECT_TRUE(HeardExactly(*peer_, {{k9600E71, true,
@@ -95,7 +95,7 @@ TEST_F(SendFileTest, AFileThatCannotBeReadIsReportedInsteadOfOk) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(SendFile(settings_, link_));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "miralux: " + platform::ResolveDosName(name_) + ": Input/output error\n");
+            "miralux: " + platform::ResolveDosName(name_, platform::NameUse::kRead) + ": Input/output error\n");
   EXPECT_EQ(Console(), kDetected + "Envoi de '" + name_ + "' (0 octets)\n" + "Codes envoyés ... " + Cleared() +
                            "Lecture de '" + name_ + "' impossible\n");
   EXPECT_FALSE(link_.open);

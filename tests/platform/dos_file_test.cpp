@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replacing_file.h"
 #include "support/in_scratch_directory.h"
 #include "support/run_program.h"
 #include "support/scoped_environment.h"
@@ -41,70 +42,66 @@ class DosFileTest : public testing::InScratchDirectory {
 
 };
 
-TEST_F(DosFileTest, ExistingEntriesAreFoundByNameCaseAndShortForm) {
-  scratch_.Write("image1.pcx", "image1");
-  scratch_.Write("holiday_photograph.pcx", "holiday");
-  scratch_.Write("Sub/pic.pcx", "sub pic");
-  scratch_.Write("longdirectory/Deep/x.txt", "deep");
-  scratch_.Write("Image2.pcx", "mixed case");
-  scratch_.Write("IMAGE2.PCX", "upper case");
-  scratch_.Write("summer_2024.pcx", "2024");
-  scratch_.Write("summer_2023.pcx", "2023");
-  scratch_.Write("README", "no extension");
-  scratch_.Write("SUNSET_BEACH.PCX", "long name");
-  scratch_.Write("sunset_b.pcx", "short name");
-  scratch_.Write("\xc3\xa9" "bauche.pcx", "accented");  // UTF-8 for "\x82" in code page 437
-  scratch_.Write(".hidden_settings", "dot");
-
-  struct Case {
-    const char* dos_name;
+// A name stands for a file only when it picks it out alone: its exact name,
+// else the one entry differing in case, else (to read, for an 8.3 name) the
+// one entry it is the 8.3 form of. An output is never a look-alike.
+TEST_F(DosFileTest, ANameIsTheFileItNames) {
+  struct Entry {
+    const char* name;
     const char* content;
   };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;  // the folder's entries before
+    const char* name;            // the name given
+    bool dos_name;               // a DOS name, else a Linux name as the user gave it
+    NameUse use;
+    const char* file;            // the entry read, or written (a new one when not among the entries)
+  };
   const Case cases[] = {
-      {"IMAGE1.PCX", "image1"},                // by case
-      {"image1.pcx", "image1"},                // as given
-      {"HOLIDAY_.PCX", "holiday"},             // by its 8.3 form
-      {"holiday_photograph.pcx", "holiday"},   // as given
-      {"HOLIDAY_PICTURES.PCX", "holiday"},     // both cut to the same 8.3 form
-      {"SUB/PIC.PCX", "sub pic"},              // a sub-directory with "/"
-      {"sub\\pic.PCX", "sub pic"},             // ... and with "\"
-      {"LONGDIRE\\DEEP\\X.TXT", "deep"},       // 8.3 form and case, level by level
-      {"./Sub/../image1.PCX", "image1"},       // "." and ".." pass as they are
-      {"Image2.pcx", "mixed case"},            // the name as given wins
-      {"image2.PCX", "upper case"},            // alphabetically first of two case matches
-      {"SUMMER_2.PCX", "2023"},                // alphabetically first of two 8.3 matches
-      {"readme", "no extension"},
-      {"SUNSET_B.PCX", "short name"},          // a case match before an 8.3 match
-      {"\x82" "BAUCHE.PCX", "accented"},        // a first character outside ASCII
-      {".HIDDEN_SETTINGS", "dot"},             // a name that begins with "."
-      {".HIDDEN_S", "dot"},                    // ... and its 8.3 form
+      {"the exact name", {{"image1.pcx", "a"}, {"IMAGE1.PCX", "b"}}, "image1.pcx", false, NameUse::kRead, "image1.pcx"},
+      {"the exact name, upper case", {{"image1.pcx", "a"}, {"IMAGE1.PCX", "b"}}, "IMAGE1.PCX", true, NameUse::kRead, "IMAGE1.PCX"},
+      {"another case", {{"image1.pcx", "a"}}, "IMAGE1.PCX", true, NameUse::kRead, "image1.pcx"},
+      {"another case, written", {{"result.vdt", "a"}}, "RESULT.VDT", true, NameUse::kWrite, "result.vdt"},
+      {"two in another case", {{"Image2.pcx", "a"}, {"image2.pcx", "b"}}, "IMAGE2.PCX", true, NameUse::kRead, "IMAGE2.PCX"},
+      {"a unique look-alike", {{"holiday_photograph.pcx", "a"}}, "HOLIDAY_.PCX", true, NameUse::kRead, "holiday_photograph.pcx"},
+      {"two look-alikes", {{"summer_2023.pcx", "a"}, {"summer_2024.pcx", "b"}}, "SUMMER_2.PCX", true, NameUse::kRead, "SUMMER_2.PCX"},
+      {"a case match before a look-alike", {{"SUNSET_BEACH.PCX", "a"}, {"sunset_b.pcx", "b"}}, "SUNSET_B.PCX", true, NameUse::kRead, "sunset_b.pcx"},
+      {"an output whose 8.3 form names a long file", {{"img_2024_notes.vdt", "a"}}, "IMG_2024.VDT", true, NameUse::kWrite, "IMG_2024.VDT"},
+      {"a long name beside its look-alikes", {{"IMG_20240512_093000.jpg", "a"}, {"IMG_20240601_120000.jpg", "b"}}, "IMG_20240601_120000.jpg", false, NameUse::kRead, "IMG_20240601_120000.jpg"},
+      {"a long name is no look-alike", {{"IMG_20240512_093000.jpg", "a"}}, "IMG_20240601_120000.jpg", false, NameUse::kRead, "IMG_20240601_120000.jpg"},
+      {"a long output, new", {{"IMG_2024.VDT", "a"}}, "IMG_20240601_120000.VDT", false, NameUse::kWrite, "IMG_20240601_120000.VDT"},
+      {"a long name in another case", {{"img_20240601_120000.vdt", "a"}}, "IMG_20240601_120000.VDT", false, NameUse::kWrite, "img_20240601_120000.vdt"},
+      {"a new Linux name keeps its case", {}, "holiday photo.VDT", false, NameUse::kWrite, "holiday photo.VDT"},
+      {"a new DOS name in upper case", {}, "new.cfg", true, NameUse::kWrite, "NEW.CFG"},
+      {"levels of directories", {{"longdirectory/Deep/x.txt", "a"}}, "LONGDIRE\\DEEP\\X.TXT", true, NameUse::kRead, "longdirectory/Deep/x.txt"},
+      {"a directory written by case only", {{"Out/page.vdt", "a"}}, "OUT\\PAGE.VDT", true, NameUse::kWrite, "Out/page.vdt"},
+      {"a new file in a missing directory", {}, "missing\\later.vdt", true, NameUse::kWrite, "missing/LATER.VDT"},
+      {"\".\" and \"..\"", {{"Sub/pic.pcx", "a"}, {"image1.pcx", "b"}}, "./Sub/../image1.PCX", true, NameUse::kRead, "./Sub/../image1.pcx"},
+      {"a first character outside ASCII", {{"\xc3\xa9" "bauche.pcx", "a"}}, "\x82" "BAUCHE.PCX", true, NameUse::kRead, "\xc3\xa9" "bauche.pcx"},
+      {"a name outside code page 437", {{"\xe5\x86\x99\xe7\x9c\x9f.jpg", "a"}, {"ab.jpg", "b"}}, "\xe5\x86\x99\xe7\x9c\x9f.jpg", false, NameUse::kRead, "\xe5\x86\x99\xe7\x9c\x9f.jpg"},
+      {"a hidden name", {{".hidden_settings", "a"}}, ".HIDDEN_SETTINGS", true, NameUse::kRead, ".hidden_settings"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadAll(c.dos_name), c.content) << c.dos_name;
+    const std::string folder = "case" + std::to_string(&c - cases);
+    fs::create_directory(folder);
+    for (const Entry& e : c.entries) scratch_.Write(folder + "/" + e.name, e.content);
+    const std::string given = folder + "/" + c.name;
+    // A DOS name is given in code page 437 as the program holds it.
+    const std::string path = c.dos_name ? ResolveDosName(given, c.use) : ResolveName(given, c.use);
+    EXPECT_EQ(path, folder + "/" + c.file) << c.what;
+    if (c.use == NameUse::kWrite && fs::exists(fs::path(path).parent_path())) {
+      ReplacingFile file;
+      ASSERT_TRUE(c.dos_name ? BeginReplacement(given, file) : BeginNamedReplacement(given, file)) << c.what;
+      ASSERT_TRUE(WriteReplacement(file, "new", 3) && CommitReplacement(file)) << c.what;
+      EXPECT_EQ(scratch_.Read(folder + "/" + c.file), "new") << c.what;
+    }
+    // Every other entry is as it was.
+    for (const Entry& e : c.entries) {
+      if (c.use == NameUse::kWrite && std::string(e.name) == c.file) continue;
+      EXPECT_EQ(scratch_.Read(folder + "/" + e.name), e.content) << c.what << ": " << e.name;
+    }
   }
-  // Absolute names go through the same search.
-  EXPECT_EQ(ReadAll(scratch_.path() + "\\SUB\\PIC.PCX"), "sub pic");
-}
-
-TEST_F(DosFileTest, NewFilesGetTheUpperCaseNameAndReplacedFilesKeepTheirs) {
-  scratch_.Write("result.vdt", "old result");
-  scratch_.Write("holiday_photograph.vdt", "old holiday");
-  fs::create_directory("Out");
-
-  Write("new.cfg", "new");
-  Write("RESULT.VDT", "new result");
-  Write("HOLIDAY_.VDT", "new holiday");
-  Write("out\\page.vdt", "page");
-
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.CFG", "Out", "holiday_photograph.vdt", "result.vdt"}));
-  EXPECT_EQ(Entries("Out"), (std::vector<std::string>{"PAGE.VDT"}));
-  EXPECT_EQ(scratch_.Read("NEW.CFG"), "new");
-  EXPECT_EQ(scratch_.Read("result.vdt"), "new result");
-  EXPECT_EQ(scratch_.Read("holiday_photograph.vdt"), "new holiday");
-  EXPECT_EQ(scratch_.Read("Out/PAGE.VDT"), "page");
-
-  EXPECT_EQ(ResolveDosName("out\\later.vdt"), "Out/LATER.VDT");
-  EXPECT_EQ(ResolveDosName("missing\\later.vdt"), "missing/LATER.VDT");
 }
 
 TEST_F(DosFileTest, FailuresTellTheirReason) {

@@ -1,0 +1,114 @@
+#include "app/linux_names.h"
+
+#include "app/file_name.h"
+#include "platform/cp437.h"
+
+namespace miralux {
+namespace {
+
+constexpr const char* kPictureExtension = ".PCX";
+
+// A name split as the DOS rules split it, but nothing cut: the directory up
+// to and including the last "\", ":" or "/", the extension from the first
+// "." of the rest, the name before it.
+struct WholeParts {
+  std::string directory;
+  std::string name;
+  std::string extension;
+};
+
+WholeParts SplitWhole(std::string_view file_name) {
+  WholeParts parts;
+  const std::size_t last_separator = file_name.find_last_of("\\:/");
+  std::string_view rest = file_name;
+  if (last_separator != std::string_view::npos) {
+    parts.directory = std::string(file_name.substr(0, last_separator + 1));
+    rest = file_name.substr(last_separator + 1);
+  }
+  const std::size_t dot = rest.find('.');
+  parts.name = std::string(rest.substr(0, dot));
+  if (dot != std::string_view::npos) parts.extension = std::string(rest.substr(dot));
+  return parts;
+}
+
+// On the file system "\" stands for "/", as in every DOS name.
+std::string WithLinuxSeparators(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+// The code page 437 form of a name, when it has one for every character.
+bool HasDosForm(std::string_view linux_name, std::string& dos_form) {
+  dos_form = platform::Utf8ToCp437(linux_name);
+  return platform::Cp437ToUtf8(dos_form) == linux_name;
+}
+
+// The DOS rules keep an output name, directory and name and extension, as
+// it is: the output base (directory and name) within 79 characters, as the
+// page's name is made of it and of its extension.
+bool OutputFits(const std::string& directory, const std::string& name, const std::string& extension) {
+  std::string dos_form;
+  if (!HasDosForm(directory + name + extension, dos_form)) return false;
+  const std::string dos_base = platform::Utf8ToCp437(directory + name);
+  return dos_base.size() <= kMaxNameLength && platform::Utf8ToCp437(directory).size() <= kMaxDirectoryLength &&
+         platform::Utf8ToCp437(name).size() <= kMaxBaseNameLength &&
+         platform::Utf8ToCp437(extension).size() <= kMaxExtensionLength;
+}
+
+}  // namespace
+
+bool FitsDosRules(std::string_view linux_name) {
+  std::string dos_form;
+  if (!HasDosForm(linux_name, dos_form) || dos_form.size() > kMaxNameLength) return false;
+  const WholeParts parts = SplitWhole(dos_form);
+  return parts.directory.size() <= kMaxDirectoryLength && parts.name.size() <= kMaxBaseNameLength &&
+         parts.extension.size() <= kMaxExtensionLength;
+}
+
+void SetLinuxNames(Settings& settings) {
+  settings.picture_file.clear();
+  settings.output_stem.clear();
+  settings.output_extension.clear();
+  const std::string given =
+      settings.given_picture.empty() ? platform::Cp437ToUtf8(settings.PcxName) : settings.given_picture;
+  const WholeParts picture = SplitWhole(given);
+
+  if (given == kStandardInputName) {
+    settings.PcxName = std::string(kStandardInputName);
+    settings.picture_file = std::string(kStandardInputName);
+  } else if (!settings.PcxName.empty()) {
+    const std::string completed = picture.extension.empty() ? given + kPictureExtension : given;
+    settings.picture_file = WithLinuxSeparators(completed);
+    if (!FitsDosRules(completed)) settings.PcxName = platform::Utf8ToCp437(completed);
+  }
+
+  const std::string shelf = platform::Cp437ToUtf8(settings.SV);
+  std::string directory = shelf;
+  std::string name = picture.name;
+  std::string extension;
+  if (!settings.given_output.empty()) {
+    const WholeParts output = SplitWhole(settings.given_output);
+    if (!output.directory.empty()) directory = output.directory;
+    if (!output.name.empty()) name = output.name;
+    extension = output.extension;
+  }
+  if (name.empty() || given == kStandardInputName && settings.given_output.empty()) {
+    settings.output_stem = WithLinuxSeparators(platform::Cp437ToUtf8(settings.OutputBase));
+    settings.output_extension = platform::Cp437ToUtf8(settings.EX);
+    return;
+  }
+  if (OutputFits(directory, name, extension)) {
+    // The names the program has always given, in upper case.
+    settings.output_stem = WithLinuxSeparators(platform::Cp437ToUtf8(settings.OutputBase));
+    settings.output_extension = platform::Cp437ToUtf8(settings.EX);
+    return;
+  }
+  settings.output_stem = WithLinuxSeparators(directory + name);
+  settings.output_extension = extension.empty() ? platform::Cp437ToUtf8(settings.EX) : extension;
+  settings.OutputBase = platform::Utf8ToCp437(directory + name);
+  if (!extension.empty()) settings.EX = platform::Utf8ToCp437(extension);
+}
+
+}  // namespace miralux

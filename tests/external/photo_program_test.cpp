@@ -267,6 +267,19 @@ TEST_F(PhotoProgram, APictureCalledLikeTheResaveIsKept) {
   EXPECT_FALSE(dir_.Exists("MIRALUX.JPG"));
 }
 
+TEST_F(PhotoProgram, TheFoldersPictureIsReadAsPcxOrNotAtAll) {
+  // /JJ+ hands the folder's MIRALUX.PCX to the converter: a drawing under
+  // that name is refused, never read by the coder its content would pick.
+  dir_.Write("MIRALUX.PCX",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"240\">"
+             "<rect width=\"320\" height=\"240\" fill=\"white\"/></svg>\n");
+  testing::RunOptions run = Run(1);
+  run.expect_err = "[\\s\\S]*improper image header[\\s\\S]*";
+  const auto result = RunMiralux({"coffee", "/JJ+"}, run);
+  EXPECT_NE(result.out.find("\nOk. (1)\n"), std::string::npos) << result.out;
+  EXPECT_FALSE(dir_.Exists("COFFEE.VDT"));
+}
+
 TEST(PhotoProgramLive, TheTerminalReceivesThePhotoAfterTheConverterRan) {
   ScratchDir dir;
   dir.Write("BW.PCX", testing::GreyColumnsPcx({0, 255}, 3));

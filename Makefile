@@ -3,6 +3,10 @@
 # FUZZ_SECONDS, `make install` installs the programs and their manual pages under PREFIX.
 # `make studio` starts miralux-studio, the whole job on a local web page.
 
+# The builds print what they compile and what is wrong, not every directory
+# their recursive makes enter and leave.
+MAKEFLAGS  += --no-print-directory
+
 BUILD      := build
 TEST_BUILD := build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)

@@ -94,12 +94,7 @@ void SetLinuxNames(Settings& settings) {
     if (!output.name.empty()) name = output.name;
     extension = output.extension;
   }
-  if (name.empty() || given == kStandardInputName && settings.given_output.empty()) {
-    settings.output_stem = WithLinuxSeparators(platform::Cp437ToUtf8(settings.OutputBase));
-    settings.output_extension = platform::Cp437ToUtf8(settings.EX);
-    return;
-  }
-  if (OutputFits(directory, name, extension)) {
+  if (name.empty() || OutputFits(directory, name, extension)) {
     // The names the program has always given, in upper case.
     settings.output_stem = WithLinuxSeparators(platform::Cp437ToUtf8(settings.OutputBase));
     settings.output_extension = platform::Cp437ToUtf8(settings.EX);

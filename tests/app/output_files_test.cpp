@@ -80,7 +80,9 @@ TEST(OutputFiles, ANameTakenByAFifoOrADeviceIsLeftAlone) {
       const auto result = RunMiralux(output.args, run);
       EXPECT_TRUE(result.out.ends_with(output.message)) << result.out;
       EXPECT_EQ(fs::status(dir.File(output.name)).type(), c.type);
-      if (std::string(output.name) != "BW.VDT") EXPECT_FALSE(dir.Exists("BW.VDT"));  // no half of a pair either
+      if (std::string(output.name) != "BW.VDT") {  // no half of a pair either
+        EXPECT_FALSE(dir.Exists("BW.VDT"));
+      }
       std::vector<std::string> expected = {"BW.PCX", output.name};
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(Entries(dir), expected);

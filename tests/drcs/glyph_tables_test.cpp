@@ -138,7 +138,9 @@ TEST(GlyphTables, TheG2CharactersComeBackToTheirGlyphs) {
     const GEntry expected = c < 0x80 ? MakeGEntry(ChoiceKind::G0Char, c - 0x20)
                                      : MakeGEntry(ChoiceKind::G2AccentChar, k);
     EXPECT_EQ(ToGEntry(c), expected) << k;
-    if (c < 0x80) EXPECT_EQ(G2Accented[k], G0Font[c - 0x20]) << k;
+    if (c < 0x80) {
+      EXPECT_EQ(G2Accented[k], G0Font[c - 0x20]) << k;
+    }
   }
 }
 

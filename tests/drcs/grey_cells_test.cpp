@@ -57,7 +57,9 @@ TEST(GreySplit, TwoGreysAndTheirSplitChosenTogether) {
     EXPECT_EQ(split.greys.background, c.greys.background) << c.what;
     EXPECT_EQ(split.lit, Rows(c.row)) << c.what;
     EXPECT_EQ(split.lit_count, LitPixels(Rows(c.row))) << c.what;
-    if (c.row != 0) EXPECT_EQ(split.greys.foreground, c.greys.foreground) << c.what;
+    if (c.row != 0) {
+      EXPECT_EQ(split.greys.foreground, c.greys.foreground) << c.what;
+    }
   }
 }
 

@@ -442,7 +442,9 @@ TEST(NearMatchProperty, TheChoiceIsTheFirstBestCandidateByAPlainPixelCount) {
     // earlier in the order scores as much.
     EXPECT_EQ(state.choice.quality, best_score);
     for (std::size_t i = 0; i < *first_best; ++i) {
-      if (scores[i]) EXPECT_LT(*scores[i], best_score) << "candidate " << i;
+      if (scores[i]) {
+        EXPECT_LT(*scores[i], best_score) << "candidate " << i;
+      }
     }
     inverse_choices += expected.inverse;
     drcs_choices += expected.kind == ChoiceKind::DrcsG0 || expected.kind == ChoiceKind::DrcsG1;

@@ -81,7 +81,7 @@ void SetLinuxNames(Settings& settings) {
   } else if (!settings.PcxName.empty()) {
     const std::string completed = picture.extension.empty() ? given + kPictureExtension : given;
     settings.picture_file = WithLinuxSeparators(completed);
-    if (!FitsDosRules(completed)) settings.PcxName = platform::Utf8ToCp437(completed);
+    if (!FitsDosRules(completed)) settings.PcxName = platform::Utf8ToCp437Keeping(completed);
   }
 
   const std::string shelf = platform::Cp437ToUtf8(settings.SV);
@@ -102,8 +102,8 @@ void SetLinuxNames(Settings& settings) {
   }
   settings.output_stem = WithLinuxSeparators(directory + name);
   settings.output_extension = extension.empty() ? platform::Cp437ToUtf8(settings.EX) : extension;
-  settings.OutputBase = platform::Utf8ToCp437(directory + name);
-  if (!extension.empty()) settings.EX = platform::Utf8ToCp437(extension);
+  settings.OutputBase = platform::Utf8ToCp437Keeping(directory + name);
+  if (!extension.empty()) settings.EX = platform::Utf8ToCp437Keeping(extension);
 }
 
 }  // namespace miralux

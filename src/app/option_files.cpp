@@ -174,7 +174,7 @@ PictureOptionFile PictureOptionFileIn(const Settings& settings, bool in_output_d
   const bool long_name = platform::Cp437ToUtf8(parts.name) != stem_name;
   PictureOptionFile file;
   file.linux_name = (in_output_directory ? stem_directory : "") + stem_name + kOptionFileExtension;
-  file.shown_name = long_name ? platform::Utf8ToCp437(file.linux_name)
+  file.shown_name = long_name ? platform::Utf8ToCp437Keeping(file.linux_name)
                               : (in_output_directory ? parts.directory : "") + parts.name + kOptionFileExtension;
   return file;
 }

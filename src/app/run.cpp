@@ -133,7 +133,7 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
     CompanionPicture prepared;
     if (!PrepareWithCompanion(settings, start.path, run_directory, prepared)) return false;
     pcx_path = prepared.pcx_path;
-    pcx_shown = platform::Utf8ToCp437(prepared.pcx_path);
+    pcx_shown = platform::Utf8ToCp437Keeping(prepared.pcx_path);
     size = {prepared.width, prepared.height};
   }
   PcxReader reader;

@@ -54,13 +54,53 @@ char FromCodePoint(char32_t cp) {
   return '?';
 }
 
+// The UTF-8 sequence that begins at `i`: its length (0 when it is not a
+// whole, well-formed sequence) and its code point.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i, char32_t& cp) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  int extra = 0;
+  if (lead < 0x80) {
+    cp = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + static_cast<std::size_t>(extra) >= text.size()) return 0;
+  for (int k = 1; k <= extra; ++k) {
+    const auto next = static_cast<uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  return 1 + static_cast<std::size_t>(extra);
+}
+
+// A character kept by Utf8ToCp437Keeping: a NUL byte, then its UTF-8 bytes.
+constexpr char kKeptMark = '\0';
+
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    char32_t cp = 0;
+    if (text[i] == kKeptMark && i + 1 < text.size()) {
+      const std::size_t length = Utf8SequenceAt(text, i + 1, cp);
+      if (length > 1) {
+        out += text.substr(i + 1, length);
+        i += length;
+        continue;
+      }
+    }
     AppendUtf8(out, byte < 0x80 ? char32_t{byte} : kUpperHalf[byte - 0x80]);
   }
   return out;
@@ -70,41 +110,38 @@ std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    int extra = 0;
     char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool valid = i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-      } else {
-        cp = (cp << 6) | (next & 0x3F);
-      }
-    }
-    if (!valid) {
+    const std::size_t length = Utf8SequenceAt(text, i, cp);
+    if (length == 0) {
       out += '?';
       ++i;
       continue;
     }
     out += FromCodePoint(cp);
-    i += 1 + extra;
+    i += length;
+  }
+  return out;
+}
+
+std::string Utf8ToCp437Keeping(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    const std::size_t length = Utf8SequenceAt(text, i, cp);
+    if (length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const char byte = FromCodePoint(cp);
+    if (byte == '?' && cp != '?') {
+      out += kKeptMark;
+      out += text.substr(i, length);
+    } else {
+      out += byte;
+    }
+    i += length;
   }
   return out;
 }

@@ -192,7 +192,9 @@ TEST(ParseCommandLine, NamesAndSpecialItems) {
       {{"IMG_20240601_120000.jpg", "/SV=..\\"}, "IMG_20240601_120000.jpg", "..\\IMG_20240601_120000", ".VDT",
        "IMG_20240601_120000.jpg", "../IMG_20240601_120000.VDT"},
       {{"holiday photo.jpg"}, "holiday photo.jpg", "holiday photo", ".VDT", "holiday photo.jpg", "holiday photo.VDT"},
-      {{"\xe5\x86\x99\xe7\x9c\x9f.jpg"}, "??.jpg", "??", ".VDT", "\xe5\x86\x99\xe7\x9c\x9f.jpg",
+      // Characters outside code page 437 kept: a NUL, then their UTF-8 bytes.
+      {{"\xe5\x86\x99\xe7\x9c\x9f.jpg"}, std::string("\0\xe5\x86\x99\0\xe7\x9c\x9f.jpg", 12),
+       std::string("\0\xe5\x86\x99\0\xe7\x9c\x9f", 8), ".VDT", "\xe5\x86\x99\xe7\x9c\x9f.jpg",
        "\xe5\x86\x99\xe7\x9c\x9f.VDT"},
       {{"IMAGE1", "my_result.page"}, "IMAGE1.PCX", "my_result", ".page", "IMAGE1.PCX", "my_result.page"},
       {{"/D+"}, "", "", ".VDT", "", ".VDT"},

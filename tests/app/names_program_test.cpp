@@ -95,7 +95,7 @@ TEST(Names, NamesThatAreNoDosNamesAreKeptAsGiven) {
   };
   const Case cases[] = {
       {"holiday photo.pcx", "holiday photo.pcx", "holiday photo.VDT"},  // a space where the name was cut
-      {"\xe5\x86\x99\xe7\x9c\x9f.pcx", "??.pcx", "\xe5\x86\x99\xe7\x9c\x9f.VDT"},  // no code page 437 form
+      {"\xe5\x86\x99\xe7\x9c\x9f.pcx", "\xe5\x86\x99\xe7\x9c\x9f.pcx", "\xe5\x86\x99\xe7\x9c\x9f.VDT"},  // no code page 437 form
       {"photo.large.pcx", "photo.large.pcx", "PHOTO.VDT"},  // a long extension: the page's name fits
   };
   for (const Case& c : cases) {
@@ -122,6 +122,13 @@ TEST(Names, ThePicturesOwnOptionFileHasItsWholeName) {
   const auto result = RunMiralux({"holiday photo", "/LST"}, InDir(dir));
   EXPECT_NE(result.out.find("holiday photo.pcx    <== Nom du fichier PCX courant"), std::string::npos) << result.out;
   EXPECT_EQ(dir.Read("IMG_2024.CFG"), "/XYZ+\r\n");
+
+  // A name outside code page 437 comes back whole from its option file.
+  const std::string photo = "\xe5\x86\x99\xe7\x9c\x9f";
+  dir.Write(photo + ".pcx", kBlackAndWhite);
+  RunMiralux({photo + ".pcx", "/M=0,1,1,1", "/CFG"}, InDir(dir));
+  const auto listed = RunMiralux({photo, "/LST"}, InDir(dir));
+  EXPECT_NE(listed.out.find("\n" + photo + ".pcx    <== Nom du fichier PCX courant"), std::string::npos) << listed.out;
 }
 
 TEST(Names, LinuxLongOptionsAndThePipedPicture) {

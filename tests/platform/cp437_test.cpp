@@ -23,5 +23,18 @@ TEST(Cp437, UnknownAndMalformedBecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp437("\xFF" "x"), "?x");  // invalid lead byte
 }
 
+TEST(Cp437, ANameKeepsTheCharactersTheCodePageHasNot) {
+  using namespace std::string_literals;
+  // "写真 é€.jpg": é has its code page 437 form, the others a NUL and their UTF-8 bytes.
+  const std::string name = "\xe5\x86\x99\xe7\x9c\x9f \xc3\xa9\xe2\x82\xac.jpg";
+  const std::string kept = "\0\xe5\x86\x99\0\xe7\x9c\x9f \x82\0\xe2\x82\xac.jpg"s;
+  EXPECT_EQ(Utf8ToCp437Keeping(name), kept);
+  EXPECT_EQ(Cp437ToUtf8(kept), name);
+  EXPECT_EQ(Utf8ToCp437Keeping("a\xC3"), "a?");  // a malformed sequence is lost all the same
+  // A NUL that keeps nothing passes unchanged, as every control byte.
+  EXPECT_EQ(Cp437ToUtf8("\0A\0"s), "\0A\0"s);
+  EXPECT_EQ(Cp437ToUtf8("\0\x82"s), "\0\xc3\xa9"s);
+}
+
 }  // namespace
 }  // namespace miralux::platform

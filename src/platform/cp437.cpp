@@ -106,24 +106,11 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    const std::size_t length = Utf8SequenceAt(text, i, cp);
-    if (length == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += FromCodePoint(cp);
-    i += length;
-  }
-  return out;
-}
+namespace {
 
-std::string Utf8ToCp437Keeping(std::string_view text) {
+// UTF-8 into code page 437; a character with no form there becomes "?", or
+// with `keep` the NUL mark and its UTF-8 bytes.
+std::string FromUtf8(std::string_view text, bool keep) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -135,7 +122,7 @@ std::string Utf8ToCp437Keeping(std::string_view text) {
       continue;
     }
     const char byte = FromCodePoint(cp);
-    if (byte == '?' && cp != '?') {
+    if (keep && byte == '?' && cp != '?') {
       out += kKeptMark;
       out += text.substr(i, length);
     } else {
@@ -145,5 +132,11 @@ std::string Utf8ToCp437Keeping(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Utf8ToCp437(std::string_view text) { return FromUtf8(text, false); }
+
+std::string Utf8ToCp437Keeping(std::string_view text) { return FromUtf8(text, true); }
 
 }  // namespace miralux::platform

@@ -77,12 +77,14 @@ void StudioProcess::Launch(const StudioLaunch& launch) {
 
 StudioProcess::~StudioProcess() { Stop(); }
 
-std::vector<std::string> StudioProcess::ConversionDirectories() const {
+std::vector<std::string> StudioProcess::ConversionDirectories(const std::string& kind) const {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& root : std::filesystem::directory_iterator(tmpdir_.path(), error)) {
     for (const auto& entry : std::filesystem::directory_iterator(root.path(), error)) {
-      if (entry.is_directory()) found.push_back(entry.path().string());
+      if (entry.is_directory() && entry.path().filename().string().rfind(kind + "-", 0) == 0) {
+        found.push_back(entry.path().string());
+      }
     }
   }
   return found;

@@ -117,6 +117,42 @@ def reachable(driver, control_id):
     """, control_id)
 
 
+def check_controls(driver, wait):
+    """The divider moves with the keyboard; a swipe scrolls unless the
+    window tool is on; a window box keeps only what the command uses; a
+    black limit at the white one is refused before any conversion."""
+    divider = driver.find_element(By.ID, "divider")
+    driver.execute_script("arguments[0].focus()", divider)
+    divider.send_keys(Keys.ARROW_LEFT, Keys.ARROW_LEFT)
+    if divider.get_attribute("aria-valuenow") != "40":
+        fail("the divider does not move with the arrow keys: " + divider.get_attribute("aria-valuenow"))
+    touch = lambda: driver.execute_script("return getComputedStyle(document.getElementById('screen')).touchAction")
+    if touch() != "manipulation" and "pan-y" not in touch():  # pan-x pan-y pinch-zoom
+        fail("a swipe over the picture does not scroll: touch-action " + touch())
+    driver.find_element(By.ID, "window-tool").click()
+    if touch() != "none":
+        fail("with the window tool on, a swipe still scrolls: touch-action " + touch())
+    driver.find_element(By.ID, "window-tool").click()
+    first = page_id(driver)
+    width = driver.find_element(By.ID, "window-width")
+    width.send_keys(Keys.CONTROL, "a")
+    width.send_keys("45", Keys.TAB)
+    wait.until(lambda d: page_id(d) not in (None, first) or width.get_attribute("value") == "40")
+    if width.get_attribute("value") != "40" or "/M=" in driver.find_element(By.ID, "command").text:
+        fail("a window 45 cells wide is kept in its box: " + width.get_attribute("value") + ", " +
+             driver.find_element(By.ID, "command").text)
+    driver.execute_script("const b = document.getElementById('black'); b.value = 100;"
+                          "b.dispatchEvent(new Event('input'))")
+    wait.until(lambda d: "error" in d.find_element(By.ID, "status").get_attribute("class"))
+    if "must be below the white limit" not in driver.find_element(By.ID, "status").text:
+        fail("a black limit at the white one reads: " + driver.find_element(By.ID, "status").text)
+    if driver.find_element(By.ID, "download").get_attribute("href"):
+        fail("the page can be downloaded with settings it was not made with")
+    driver.execute_script("const b = document.getElementById('black'); b.value = 0;"
+                          "b.dispatchEvent(new Event('input'))")
+    wait.until(lambda d: page_id(d) is not None)  # converted again once the limits are right
+
+
 def check_layouts(driver, screenshot):
     base = screenshot[:-4]
     for name, width, height, ratio, mobile in LAYOUTS:
@@ -243,6 +279,10 @@ def main():
         driver.get(address)
         wait = WebDriverWait(driver, WAIT_S)
 
+        # Before there is a page, nothing can be downloaded, by a click or by Enter.
+        for link in ("download", "save-settings"):
+            if driver.find_element(By.ID, link).get_attribute("href"):
+                fail(f"#{link} can be followed before there is a page")
         driver.find_element(By.ID, "picture").send_keys(os.path.abspath(args.sample))
         wait.until(lambda d: page_id(d) is not None)
         first = page_id(driver)
@@ -299,6 +339,7 @@ def main():
         driver.execute_script("document.querySelector('.panel').scrollTop = 0")
         driver.save_screenshot(args.screenshot)
 
+        check_controls(driver, wait)
         check_layouts(driver, args.screenshot)
         check_failure(driver, wait, work)
         check_mt3(driver, wait, work, args.viewer)

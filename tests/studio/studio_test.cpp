@@ -859,6 +859,48 @@ TEST_F(StandInStudioTest, AConversionThePageAbandonsIsDropped) {
   EXPECT_TRUE(studio_->ConversionDirectories().empty());
 }
 
+TEST_F(StandInStudioTest, AnAbandonedConversionWaitingItsTurnNeverRuns) {
+  // One processor: a second conversion waits for the first.
+  const std::string runs = tools_.File("runs");
+  StartWith("echo run >> \"" + runs + "\"\nsleep 2\nprintf page > COFFEE.VDT\n", 1);
+  std::thread patient([&] { EXPECT_EQ(Convert(ReadAll(kSample))->status, 200); });
+  const auto started_by = Clock::now() + std::chrono::seconds(10);
+  while (!tools_.Exists("runs") && Clock::now() < started_by) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    httplib::Client impatient("127.0.0.1", studio_->port());
+    impatient.set_read_timeout(0, 500000);
+    impatient.set_default_headers({{kTokenHeader, studio_->token()}});
+    EXPECT_FALSE(impatient.Post("/api/convert", httplib::MultipartFormDataItems{
+                                                    {"picture", ReadAll(kSample), "coffee.pcx", ""}}));
+  }
+  patient.join();
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // a run it would have started by now
+  EXPECT_EQ(tools_.Read("runs"), "run\n");
+}
+
+TEST(StudioOpenTest, TheBrowserIsOpenedOnAPrivateFileNotOnTheToken) {
+  // A stand-in xdg-open keeps what it was given.
+  ScratchDir bin;
+  bin.Write("xdg-open", "#!/bin/sh\nf=\"${1#file://}\"\nstat -c %a \"$f\" > \"" + bin.File("mode") +
+                            "\"\ncp \"$f\" \"" + bin.File("page") + "\"\necho \"$@\" > \"" + bin.File("args") +
+                            ".part\"\nmv \"" + bin.File("args") + ".part\" \"" + bin.File("args") + "\"\n");
+  chmod(bin.File("xdg-open").c_str(), 0755);
+  StudioLaunch launch;
+  launch.arguments = {"--open"};
+  launch.env = {"PATH=" + bin.path() + ":/usr/bin:/bin"};
+  StudioProcess studio(launch);
+  ASSERT_TRUE(studio.started());
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!bin.Exists("args") && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(bin.Exists("args"));
+  EXPECT_THAT(bin.Read("args"), ::testing::Not(HasSubstr(studio.token())));
+  EXPECT_THAT(bin.Read("args"), ::testing::StartsWith("file://" + studio.tmpdir().path() + "/miralux-studio-"));
+  EXPECT_EQ(bin.Read("mode"), "600\n");
+  const std::string address = "http://127.0.0.1:" + std::to_string(studio.port()) + "/?token=" + studio.token();
+  EXPECT_THAT(bin.Read("page"), HasSubstr("<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\">"));
+  EXPECT_EQ(studio.Stop(), 0);
+}
+
 class SilentLineStudioTest : public StudioTest {
  protected:
   // COM 1 is a pseudo-terminal nobody answers on.

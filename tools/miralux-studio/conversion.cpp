@@ -192,9 +192,10 @@ int CheckRequest(const ConversionRequest& request, std::vector<std::string>& ite
   return 0;
 }
 
-bool SaveOptionFile(const Conversion& conversion, Studio& studio, std::string& name, std::string& bytes,
+bool SaveOptionFile(Conversion& conversion, Studio& studio, std::string& name, std::string& bytes,
                     std::string& error) {
   constexpr std::chrono::seconds kSaveTimeLimit{10};
+  std::lock_guard<std::mutex> lock(conversion.saving);
   ChildRequest child;
   child.argv = {studio.miralux};
   child.argv.insert(child.argv.end(), conversion.arguments.begin(), conversion.arguments.end());

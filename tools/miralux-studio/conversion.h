@@ -56,7 +56,7 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio);
 // The picture's option file for `conversion`, as the program writes it with
 // /CFG from the conversion's own options (its name in `name`, its text in
 // `bytes`); false with the reason in `error` when it was not written.
-bool SaveOptionFile(const Conversion& conversion, Studio& studio, std::string& name, std::string& bytes,
+bool SaveOptionFile(Conversion& conversion, Studio& studio, std::string& name, std::string& bytes,
                     std::string& error);
 
 // The status and reason when the request cannot be converted as it is

@@ -30,6 +30,7 @@ struct Conversion {
   std::vector<std::string> lines;  // the program's console lines, banner left out
   double program_seconds = -1;  // the display time of the program's report, -1 when none
   bool photo = false;        // a photo page (its time is the program's)
+  std::mutex saving;         // its option file is written by one request at a time
 
   Conversion() = default;
   Conversion(const Conversion&) = delete;

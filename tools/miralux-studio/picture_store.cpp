@@ -93,7 +93,12 @@ std::shared_ptr<Picture> PictureUpload::Finish(const std::string& browser_name, 
 void PictureStore::Keep(std::shared_ptr<Picture> picture) {
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_.push_back(std::move(picture));
-  while (waiting_.size() > kWaitingPictures) waiting_.pop_front();
+  uint64_t bytes = 0;
+  for (const auto& waiting : waiting_) bytes += waiting->bytes;
+  while (waiting_.size() > kWaitingPictures || (waiting_.size() > 1 && bytes > kWaitingBytes)) {
+    bytes -= waiting_.front()->bytes;
+    waiting_.pop_front();
+  }
 }
 
 std::shared_ptr<Picture> PictureStore::Find(const std::string& id) {

@@ -1,7 +1,8 @@
 // The pictures uploaded to the studio, each in a directory of its own under
 // the studio's working directory, converted by their id as often as the
 // page asks. A picture no conversion has used yet is kept among the newest
-// kWaitingPictures; once converted it lives as long as a kept conversion
+// kWaitingPictures, as long as they hold no more than kWaitingBytes
+// together (the newest is always kept); once converted it lives as long as a kept conversion
 // holds it, and its directory goes with the last of them.
 #pragma once
 
@@ -16,6 +17,7 @@
 namespace miralux::studio {
 
 inline constexpr std::size_t kWaitingPictures = 16;
+inline constexpr uint64_t kWaitingBytes = uint64_t{256} << 20;
 
 struct Picture {
   std::string id;         // 32 hexadecimal digits

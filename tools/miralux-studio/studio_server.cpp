@@ -390,6 +390,7 @@ void StudioServer::RouteConversions() {
         return SendError(response, upload.too_large() ? kTooLarge : part.content.empty() ? kBadRequest : kServerError,
                          error);
       }
+      studio_.pictures.Keep(conversion.picture);  // its id may name it from now on
     } else {
       const std::string id = FormValue(request, "picture");
       if (id.empty()) {

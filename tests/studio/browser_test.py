@@ -10,6 +10,7 @@ marked stale with nothing to download, its cause first; an /MT=3 page is
 previewed after its .DRC file; the settings survive a reload."""
 
 import argparse
+import io
 import os
 import re
 import shlex
@@ -19,10 +20,12 @@ import sys
 import tempfile
 import time
 import urllib.request
+import zipfile
 
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -198,6 +201,14 @@ def check_failure(driver, wait, work):
         if driver.find_element(By.ID, "send").is_enabled():
             fail("the send button works after a failure")
     driver.save_screenshot(driver_screenshot_path(driver, "stale"))
+    # Reached with the keyboard, the hidden file input shows its focus on the
+    # button that opens it.
+    driver.execute_script("document.getElementById('mode').focus()")
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    focus = driver.execute_script("return [document.activeElement.id,"
+                                  " getComputedStyle(document.getElementById('open-label')).outlineStyle]")
+    if focus != ["picture", "solid"]:
+        fail(f"'Open a picture' shows no focus: {focus}")
     # A text file is refused before it is sent.
     text = os.path.join(work, "notes.txt")
     with open(text, "w") as f:
@@ -242,6 +253,20 @@ def check_mt3(driver, wait, work, viewer):
     shown = driver.find_element(By.ID, "bytes").text
     if shown != str(len(fetched["drc"]) + len(fetched["vdt"])):
         fail(f"an /MT=3 page shows {shown} bytes, not its page and .DRC file's {len(both)}")
+
+    # The pictures opened so far (the two that fail make no page): one archive
+    # of the pages there are.
+    archive = driver.find_element(By.ID, "download-all")
+    wait.until(lambda d: archive.get_attribute("href"))
+    if archive.text != "Download 1 page (.zip)":
+        fail("the archive link reads " + repr(archive.text))
+    request = urllib.request.Request(archive.get_attribute("href"), headers={"X-Miralux-Token": token})
+    with urllib.request.urlopen(request) as answer, zipfile.ZipFile(io.BytesIO(answer.read())) as pages:
+        got = {name: pages.read(name) for name in pages.namelist()}
+    names = driver.find_element(By.ID, "download").get_attribute("download"), \
+        driver.find_element(By.ID, "download-drcs").get_attribute("download")
+    if got != {names[0]: fetched["vdt"], names[1]: fetched["drc"]}:
+        fail(f"the archive holds {sorted(got)}, not the page and its .DRC file")
 
 
 def check_reload(driver, wait, address):

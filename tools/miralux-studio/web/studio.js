@@ -317,7 +317,7 @@ function markStale(reason) {
   const hadPage = !!state.result || $("screen").classList.contains("stale");
   state.result = null;
   $("screen").classList.toggle("stale", hadPage);
-  $("page-badge").textContent = "Stale: not these settings";
+  $("page-badge").textContent = "Stale: the last good page";
   setStatus(reason, "error");
   // The figures and the command were the old page's.
   for (const id of ["bytes", "seconds", "seconds-4800", "seconds-9600"]) $(id).textContent = "\u2013";
@@ -387,16 +387,20 @@ function drawTray() {
   }));
 }
 
-// The archive of every page, once each picture has its page of these settings.
+// The archive of the pages, once each picture has been converted with these
+// settings (a picture that failed has none: the link says how many there are).
 function updateArchive() {
   const all = $("download-all");
   all.hidden = state.pictures.length < 2;
   const key = requestKey();
-  const ready = state.pictures.length > 1 && !settingsProblem() &&
-                state.pictures.every((picture) => picture.key === key && picture.result);
-  all.textContent = `Download all ${state.pictures.length} (.zip)`;
-  setLink("download-all", ready ? "/api/archive.zip?ids=" + state.pictures.map((p) => p.result.id).join(",") : null,
-          "miralux-pages.zip");
+  const settled = !settingsProblem() && state.pictures.every((picture) => picture.key === key && !picture.busy);
+  const pages = state.pictures.filter((picture) => picture.key === key && picture.result);
+  const failed = state.pictures.length - pages.length;
+  all.textContent = `Download ${pages.length === state.pictures.length ? "all " : ""}${pages.length} ` +
+                    `page${pages.length === 1 ? "" : "s"} (.zip)`;
+  all.title = settled && failed ? `${failed} of the pictures made no page` : "Every page in one ZIP archive";
+  setLink("download-all", state.pictures.length > 1 && settled && pages.length
+    ? "/api/archive.zip?ids=" + pages.map((picture) => picture.result.id).join(",") : null, "miralux-pages.zip");
 }
 
 function showPicture(picture) {

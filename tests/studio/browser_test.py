@@ -285,6 +285,22 @@ def check_reload(driver, wait, address):
         fail(f"after a reload the settings are {got} (kept: {saved})")
 
 
+def check_login(driver, wait, address):
+    """Opened without its token, the studio asks for it; given, the browser
+    keeps it in the studio's cookie, and the bare address opens the page."""
+    bare = address.split("?")[0]
+    driver.delete_all_cookies()
+    driver.get(bare)
+    if not driver.find_elements(By.ID, "token"):
+        fail("the address without its token shows no login")
+    driver.save_screenshot(driver_screenshot_path(driver, "login"))
+    driver.find_element(By.ID, "token").send_keys(re.search(r"token=([0-9a-f]{32})", address).group(1), Keys.ENTER)
+    wait.until(lambda d: d.find_elements(By.ID, "preview"))
+    driver.get(bare)
+    if not driver.find_elements(By.ID, "preview"):
+        fail("after the login, the bare address does not open the studio")
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("studio", "miralux", "viewer", "sample", "screenshot"):
@@ -369,6 +385,7 @@ def main():
         check_failure(driver, wait, work)
         check_mt3(driver, wait, work, args.viewer)
         check_reload(driver, wait, address)
+        check_login(driver, wait, address)
         print("browser test passed; screenshots beside " + args.screenshot)
     finally:
         if driver is not None:

@@ -170,7 +170,9 @@ TEST_F(StudioTest, EveryRequestNeedsTheTokenAndTheAddressItServes) {
     if (c.status == 403) {
       EXPECT_THAT(JsonField(answer->body, "error"), ::testing::Not(::testing::IsEmpty())) << c.what;
     }
-    if (c.status == 401) EXPECT_THAT(answer->body, HasSubstr("<form method=\"post\" action=\"/login\">"));
+    if (c.status == 401) {
+      EXPECT_THAT(answer->body, HasSubstr("<form method=\"post\" action=\"/login\">")) << c.what;
+    }
   }
   // A conversion without the token is refused before anything runs.
   httplib::MultipartFormDataItems form = {{"picture", ReadAll(kSample), "coffee.pcx", ""}};
@@ -648,9 +650,13 @@ TEST_F(StudioTest, TwoHostHeadersAreRefused) {
 }
 
 TEST_F(StudioTest, SlowClientsDoNotHoldTheStudio) {
-  // 70 connections that send their headers slower than the deadline allows.
+  // 70 connections (more than the studio has serving threads) that send
+  // their headers slower than the deadline allows, and never end them.
   constexpr int kSlow = 70;
+  constexpr auto kHeadDeadline = std::chrono::seconds(5);  // the studio's
+  constexpr auto kMargin = std::chrono::seconds(3);
   std::vector<int> slow;
+  const auto opened = Clock::now();
   for (int i = 0; i < kSlow; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -668,27 +674,30 @@ TEST_F(StudioTest, SlowClientsDoNotHoldTheStudio) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   });
-  // A token holder is served meanwhile: the slow ones are cut at their
-  // deadline, long before their headers would end.
+  // A token holder is served meanwhile.
   const auto answer = Client()->Get("/?token=" + studio_->token());
-  trickling = false;
-  trickle.join();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
-  // Every slow connection was closed by the studio.
+  // Each slow connection was ended at its deadline, well before its
+  // trickle would have ended anything (the 6 beyond the serving threads
+  // waited for one first).
   int closed = 0;
   for (const int fd : slow) {
     char buffer[512];
-    pollfd wait{fd, POLLIN, 0};
-    while (poll(&wait, 1, 15000) > 0) {
-      const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-      if (got <= 0) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          opened + 2 * kHeadDeadline + kMargin - Clock::now());
+      pollfd wait{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+      if (recv(fd, buffer, sizeof buffer, 0) <= 0) {
         ++closed;
         break;
       }
     }
-    close(fd);
   }
+  trickling = false;
+  trickle.join();
+  for (const int fd : slow) close(fd);
   EXPECT_EQ(closed, kSlow);
 }
 

@@ -42,6 +42,9 @@ class DeadlineStream : public httplib::Stream {
       : fd_(fd), listening_(listening), write_limit_(write_limit) {}
 
   void SetDeadline(std::chrono::seconds from_now) { deadline_ = Clock::now() + from_now; }
+  // The deadline passed while the request was read: the connection ends
+  // with its answer (the library answers 400 to a request cut short).
+  bool expired() const { return expired_; }
 
   bool is_readable() const override { return start_ < end_ || Wait(POLLIN, deadline_); }
   bool is_writable() const override { return Wait(POLLOUT, Clock::now() + write_limit_); }
@@ -90,7 +93,10 @@ class DeadlineStream : public httplib::Stream {
     for (;;) {
       if (listening_ == INVALID_SOCKET) return false;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0) return false;
+      if (left <= 0) {
+        if (until == deadline_) expired_ = true;
+        return false;
+      }
       pollfd fd{fd_, events, 0};
       const int ready = poll(&fd, 1, static_cast<int>(std::min<long>(left, kSliceMs)));
       if (ready > 0) return true;
@@ -102,6 +108,7 @@ class DeadlineStream : public httplib::Stream {
   const std::atomic<socket_t>& listening_;
   std::chrono::seconds write_limit_;
   Clock::time_point deadline_ = Clock::now();
+  mutable bool expired_ = false;
   char buffer_[kBufferBytes];
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -128,7 +135,7 @@ bool ListeningServer::process_and_close_socket(socket_t sock) {
     served = process_request(stream, count == 1, connection_closed, [&](httplib::Request& request) {
       if (trusted && trusted(request)) stream.SetDeadline(kBodyDeadline);
     });
-    if (!served || connection_closed) break;
+    if (!served || connection_closed || stream.expired()) break;
   }
   current_socket = -1;
   shutdown(sock, SHUT_RDWR);

@@ -16,7 +16,9 @@
 #include "miralux-studio/conversion.h"
 #include "miralux-studio/line_time.h"
 #include "miralux-studio/option_items.h"
+#include "miralux-studio/json_text.h"
 #include "miralux-studio/page_sending.h"
+#include "miralux-studio/zip_archive.h"
 #include "support/run_program.h"
 
 namespace miralux::studio {
@@ -176,6 +178,41 @@ TEST(PageSendingTest, ThePercentageIsTheLastTheProgramWrote) {
   EXPECT_EQ(LastPercent(""), 0);
   EXPECT_EQ(LastPercent("Codes envoy\xC3\xA9s ...   0%   \b-\b\\ \b\b\b\b\b\b\b\b 85%   \b|"), 85);
   EXPECT_EQ(LastPercent("100%"), 100);
+}
+
+}  // namespace
+}  // namespace miralux::studio
+
+namespace miralux::studio {
+namespace {
+
+TEST(JsonTextTest, AnswersStayUtf8WhateverTheBytes) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+      {"/M0=\xFF\xFE", "\"/M0=\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xC3", "\"\xEF\xBF\xBD\""},                  // cut short
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an overlong "/"
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xF0\x9F\x93\xB7 a\"\n", "\"\xF0\x9F\x93\xB7 a\\\"\\n\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+TEST(OptionItemsTest, WhatMakesNoPageToShowIsRefusedButItsOffForm) {
+  for (const char* item : {"/T+", "/T", "/PCX+", "/pcx"}) EXPECT_THAT(RefusedItem({item}), HasSubstr(item));
+  for (const char* item : {"/T-", "/PCX-", "/TT=3", "/TP-"}) EXPECT_EQ(RefusedItem({item}), "") << item;
+}
+
+TEST(ZipArchiveTest, TheCrcIsZipsAndNamesAreTakenOnce) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
+  const std::string zip = ZipArchive({{"A.VDT", "ab"}, {"A.VDT", "cd"}});
+  EXPECT_EQ(zip.substr(0, 4), "PK\x03\x04");
+  EXPECT_NE(zip.find("A-2.VDT"), std::string::npos);
+  EXPECT_EQ(zip.substr(zip.size() - 22, 4), "PK\x05\x06");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -28,10 +29,18 @@ StudioProcess::StudioProcess(const StudioLaunch& launch) { Launch(launch); }
 void StudioProcess::Launch(const StudioLaunch& launch) {
   std::vector<std::string> args = {launch.program, "--port", "0"};
   args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
+  // The test's environment, the launch's entries in place of those of the same name.
+  std::vector<std::string> added = {"TMPDIR=" + tmpdir_.path()};
+  added.insert(added.end(), launch.env.begin(), launch.env.end());
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
-  env.push_back("TMPDIR=" + tmpdir_.path());
-  env.insert(env.end(), launch.env.begin(), launch.env.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    if (std::none_of(added.begin(), added.end(), [&](const std::string& own) { return own.rfind(name, 0) == 0; })) {
+      env.push_back(text);
+    }
+  }
+  env.insert(env.end(), added.begin(), added.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -77,12 +86,14 @@ void StudioProcess::Launch(const StudioLaunch& launch) {
 
 StudioProcess::~StudioProcess() { Stop(); }
 
-std::vector<std::string> StudioProcess::ConversionDirectories() const {
+std::vector<std::string> StudioProcess::ConversionDirectories(const std::string& kind) const {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& root : std::filesystem::directory_iterator(tmpdir_.path(), error)) {
     for (const auto& entry : std::filesystem::directory_iterator(root.path(), error)) {
-      if (entry.is_directory()) found.push_back(entry.path().string());
+      if (entry.is_directory() && entry.path().filename().string().rfind(kind + "-", 0) == 0) {
+        found.push_back(entry.path().string());
+      }
     }
   }
   return found;

@@ -32,8 +32,8 @@ class StudioProcess {
   const std::string& line() const { return line_; }  // what it printed on start
   // The scratch TMPDIR, where its working directory lives.
   const ScratchDir& tmpdir() const { return tmpdir_; }
-  // The conversion directories it holds now.
-  std::vector<std::string> ConversionDirectories() const;
+  // The conversion directories it holds now, and the pictures' ("picture").
+  std::vector<std::string> ConversionDirectories(const std::string& kind = "conversion") const;
 
   // Sends SIGTERM and waits; the exit status, -1 when it had to be killed.
   int Stop();

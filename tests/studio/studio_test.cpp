@@ -5,7 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "external/converter.h"
 #include "studio/studio_process.h"
 #include "support/minitel_sim.h"
 #include "support/run_program.h"
@@ -26,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTokenHeader = "X-Miralux-Token";
 const std::string kSample = std::string(MIRALUX_SAMPLES) + "/coffee.pcx";
+constexpr std::size_t kKeptAfterOthers = 50;  // conversions the studio keeps
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -143,9 +151,10 @@ TEST_F(StudioTest, EveryRequestNeedsTheTokenAndTheAddressItServes) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"no token", "/", {}, 403},
-      {"a wrong token", "/?token=00000000000000000000000000000000", {}, 403},
-      {"a token too short", "/?token=" + studio_->token().substr(1), {}, 403},
+      {"no token: the login page", "/", {}, 401},
+      {"a wrong token", "/?token=00000000000000000000000000000000", {}, 401},
+      {"a token too short", "/?token=" + studio_->token().substr(1), {}, 401},
+      {"a wrong token for the API", "/studio.js?token=00000000000000000000000000000000", {}, 403},
       {"the token in the query", "/?token=" + studio_->token(), {}, 200},
       {"the token in the header", "/studio.js", {{kTokenHeader, studio_->token()}}, 200},
       {"a foreign Host", "/?token=" + studio_->token(), {{"Host", "evil.example:" + port}}, 403},
@@ -160,6 +169,9 @@ TEST_F(StudioTest, EveryRequestNeedsTheTokenAndTheAddressItServes) {
     EXPECT_EQ(answer->status, c.status) << c.what;
     if (c.status == 403) {
       EXPECT_THAT(JsonField(answer->body, "error"), ::testing::Not(::testing::IsEmpty())) << c.what;
+    }
+    if (c.status == 401) {
+      EXPECT_THAT(answer->body, HasSubstr("<form method=\"post\" action=\"/login\">")) << c.what;
     }
   }
   // A conversion without the token is refused before anything runs.
@@ -277,19 +289,25 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
     const std::string command = JsonField(json, "command");
     EXPECT_THAT(command, ::testing::StartsWith("miralux coffee.pcx"));
     EXPECT_THAT(command, HasSubstr(c.mode_item));
+    // The program's option files have no say.
+    EXPECT_THAT(command, ::testing::EndsWith(" /CZ"));
     const std::string page = Get(JsonField(json, "page"));
     ScratchDir dir;
     const std::string page_name = JsonField(json, "page_name");
     EXPECT_EQ(page, PageOfCommand(command, dir, page_name)) << command;
-    EXPECT_EQ(JsonField(json, "bytes"), std::to_string(page.size()));
-    // The display time at 1200 baud: ten bits a byte, 120 bytes a second.
-    EXPECT_NEAR(std::stod(JsonField(json, "seconds")), page.size() / 120.0, 0.001);
+    std::string drcs;
     if (c.options.find("/MT=3") != std::string::npos) {
       ASSERT_NE(JsonField(json, "drcs"), "") << json;
-      EXPECT_EQ(Get(JsonField(json, "drcs")), dir.Read(JsonField(json, "drcs_name")));
+      drcs = Get(JsonField(json, "drcs"));
+      EXPECT_EQ(drcs, dir.Read(JsonField(json, "drcs_name")));
+      EXPECT_FALSE(drcs.empty());
     } else {
       EXPECT_EQ(JsonField(json, "drcs"), "");
     }
+    // The figures count what goes on the line: the .DRC file, then the page.
+    EXPECT_EQ(JsonField(json, "bytes"), std::to_string(page.size() + drcs.size()));
+    // The display time at 1200 baud: ten bits a byte, 120 bytes a second.
+    EXPECT_NEAR(std::stod(JsonField(json, "seconds")), (page.size() + drcs.size()) / 120.0, 0.001);
   }
 }
 
@@ -329,19 +347,25 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
   }
 }
 
-TEST_F(StudioTest, TheUploadsNameIsMadeSafeForTheCommandLine) {
+TEST_F(StudioTest, TheCommandNamesTheUsersOwnFile) {
   struct Case {
     std::string browser_name;
-    std::string picture;  // as it stands in the command
+    std::string file;  // as the command names it, quoted for the shell
   };
   const std::vector<Case> cases = {
       {"coffee.pcx", "coffee.pcx"},
       {"../../etc/coffee.pcx", "coffee.pcx"},
-      {"C:\\Users\\me\\My Coffee.PCX", "My_Coffee.PCX"},
-      {"--D+.pcx", "D_.pcx"},
-      {"/D+", "D_.pcx"},
-      {"'; rm -rf ~'.pcx", "___rm_-rf___.pcx"},
-      {".coffee", "coffee.pcx"},
+      // The user's own name, whatever the shell would make of it.
+      {"C:\\Users\\me\\My Coffee.PCX", "My Coffee.PCX"},
+      {"caf\u00e9 cr\u00e8me.pcx", "caf\u00e9 cr\u00e8me.pcx"},
+      {"'; rm -rf ~'.pcx", "'; rm -rf ~'.pcx"},
+      {"$(id).pcx", "$(id).pcx"},
+      // What would read as an option, a hidden file or a directory does not.
+      {"--D+.pcx", "__D+.pcx"},
+      {"/D+", "D+.pcx"},
+      {".coffee", "_coffee.pcx"},
+      {"a:b.pcx", "a_b.pcx"},
+      {std::string("bad\xff\x01.pcx"), "bad__.pcx"},
       {"coffee", "coffee.pcx"},
       {"", "picture.pcx"},
       // A name the program would read as an option file or take for its
@@ -355,8 +379,14 @@ TEST_F(StudioTest, TheUploadsNameIsMadeSafeForTheCommandLine) {
   for (const Case& c : cases) {
     const auto answer = Convert(picture, "semigraphic", "", c.browser_name);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 200) << c.browser_name << ": " << answer->body;
-    EXPECT_EQ(JsonField(answer->body, "command"), "miralux " + c.picture) << c.browser_name;
+    ASSERT_EQ(answer->status, 200) << c.browser_name << ": " << answer->body;
+    const std::string command = JsonField(answer->body, "command");
+    EXPECT_EQ(command, "miralux " + ShellWord(c.file) + " /CZ") << c.browser_name;
+    // The command, run in a shell on the file named so, writes the page offered.
+    ScratchDir dir;
+    EXPECT_EQ(Get(JsonField(answer->body, "page")),
+              PageOfCommand(command, dir, JsonField(answer->body, "page_name"), kSample, c.file))
+        << command;
   }
 }
 
@@ -547,6 +577,381 @@ TEST_F(UnpluggedStudioTest, APortThatCannotBeOpenedFailsTheSendingInTheProgramsW
   const std::string status = SendingOutcome(id);
   EXPECT_EQ(JsonField(status, "state"), "failed") << status;
   EXPECT_THAT(status, HasSubstr("\"Pas de carte s\u00e9rie\"")) << status;
+}
+
+}  // namespace
+}  // namespace miralux::testing
+
+namespace miralux::testing {
+namespace {
+
+// A raw HTTP exchange on a new connection: what the studio answers to
+// `request`, up to its closing of the connection.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return "";
+  }
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  pollfd wait{fd, POLLIN, 0};
+  while (poll(&wait, 1, 20000) > 0) {
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return answer;
+}
+
+TEST_F(StudioTest, TheLoginSetsACookieForTheStudioAlone) {
+  const std::string port = std::to_string(studio_->port());
+  const std::string cookie = "miralux_studio_" + port;
+  // A wrong token: the login again, with why.
+  auto client = Client(false);
+  const auto wrong = client->Post("/login", "token=0123456789abcdef0123456789abcdef",
+                                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 403);
+  EXPECT_THAT(wrong->body, HasSubstr("That token is not the studio's."));
+  EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+  // The right one: a cookie only this origin's own requests carry, no script reads.
+  const auto right = client->Post("/login", "token=" + studio_->token(), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->status, 303);
+  EXPECT_EQ(right->get_header_value("Location"), "/");
+  EXPECT_EQ(right->get_header_value("Set-Cookie"),
+            cookie + "=" + studio_->token() + "; Path=/; HttpOnly; SameSite=Strict");
+  // The page itself sets it too.
+  const auto page = client->Get("/?token=" + studio_->token());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Set-Cookie"), right->get_header_value("Set-Cookie"));
+  // With the cookie, the studio answers (here: no such page); with another
+  // studio's cookie, or a wrong value, it refuses.
+  const std::string id = "/api/page/0123456789abcdef0123456789abcdef.vdt";
+  EXPECT_EQ(client->Get(id, {{"Cookie", "other=1; " + cookie + "=" + studio_->token()}})->status, 404);
+  EXPECT_EQ(client->Get(id, {{"Cookie", "miralux_studio_1=" + studio_->token()}})->status, 403);
+  EXPECT_EQ(client->Get(id, {{"Cookie", cookie + "=0123456789abcdef0123456789abcdef"}})->status, 403);
+}
+
+TEST_F(StudioTest, TwoHostHeadersAreRefused) {
+  const std::string host = "127.0.0.1:" + std::to_string(studio_->port());
+  const std::string answer =
+      RawExchange(studio_->port(), "GET /?token=" + studio_->token() + " HTTP/1.1\r\nHost: " + host +
+                                       "\r\nHost: evil.example\r\nConnection: close\r\n\r\n");
+  EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 400 "));
+  EXPECT_THAT(answer, HasSubstr("\"error\":\"a request names one Host\""));
+}
+
+TEST_F(StudioTest, SlowClientsDoNotHoldTheStudio) {
+  // 70 connections (more than the studio has serving threads) that send
+  // their headers slower than the deadline allows, and never end them.
+  constexpr int kSlow = 70;
+  constexpr auto kHeadDeadline = std::chrono::seconds(5);  // the studio's
+  constexpr auto kMargin = std::chrono::seconds(3);
+  std::vector<int> slow;
+  const auto opened = Clock::now();
+  for (int i = 0; i < kSlow; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(studio_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    send(fd, "GET / HTTP/1.1\r\nX-Slow: ", 24, MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (const int fd : slow) send(fd, "a", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  // A token holder is served meanwhile.
+  const auto answer = Client()->Get("/?token=" + studio_->token());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  // Each slow connection was ended at its deadline, well before its
+  // trickle would have ended anything (the 6 beyond the serving threads
+  // waited for one first).
+  int closed = 0;
+  for (const int fd : slow) {
+    char buffer[512];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          opened + 2 * kHeadDeadline + kMargin - Clock::now());
+      pollfd wait{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+      if (recv(fd, buffer, sizeof buffer, 0) <= 0) {
+        ++closed;
+        break;
+      }
+    }
+  }
+  trickling = false;
+  trickle.join();
+  for (const int fd : slow) close(fd);
+  EXPECT_EQ(closed, kSlow);
+}
+
+TEST_F(StudioTest, APictureIsUploadedOnceAndConvertedByItsId) {
+  httplib::MultipartFormDataItems form = {{"picture", ReadAll(kSample), "coffee.pcx", "application/octet-stream"}};
+  const auto uploaded = Client()->Post("/api/picture", form);
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->status, 200) << uploaded->body;
+  const std::string picture = JsonField(uploaded->body, "picture");
+  EXPECT_EQ(JsonField(uploaded->body, "name"), "coffee.pcx");
+  EXPECT_EQ(JsonField(uploaded->body, "bytes"), std::to_string(ReadAll(kSample).size()));
+  const auto by_id = [&](const std::string& mode) {
+    return Client()->Post("/api/convert", httplib::MultipartFormDataItems{{"picture", picture, "", ""},
+                                                                          {"mode", mode, "", ""}});
+  };
+  // Each conversion's page is its command's; the picture is held once.
+  for (const char* mode : {"semigraphic", "drcs"}) {
+    const auto answer = by_id(mode);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(JsonField(answer->body, "picture"), picture);
+    ScratchDir dir;
+    const std::string command = JsonField(answer->body, "command");
+    EXPECT_EQ(Get(JsonField(answer->body, "page")), PageOfCommand(command, dir, JsonField(answer->body, "page_name")));
+  }
+  EXPECT_EQ(studio_->ConversionDirectories("picture").size(), 1u);
+  // Once its last conversion is forgotten, the picture goes with it.
+  for (std::size_t i = 0; i < kKeptAfterOthers; ++i) ConvertSample("semigraphic");
+  const auto gone = by_id("semigraphic");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 404);
+  EXPECT_EQ(JsonField(gone->body, "picture_gone"), "true");
+  const auto unknown = Client()->Post("/api/convert", httplib::MultipartFormDataItems{
+                                                          {"picture", "0123456789abcdef0123456789abcdef", "", ""}});
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(StudioTest, FailuresSayTheProgramsCauseFirst) {
+  ScratchDir dir;
+  const std::string jpeg = dir.File("coffee.jpg");
+  RunOptions options;
+  options.program = "/usr/bin/convert";
+  RunMiralux({kSample, jpeg}, options);
+  RunMiralux({kSample, "-type", "TrueColor", dir.File("c24.pcx")}, options);
+  struct Case {
+    const char* what;
+    std::string picture, name, options;
+    int status;
+    std::string error;  // the whole error shown
+  };
+  const std::vector<Case> cases = {
+      {"a JPEG cut short", ReadAll(jpeg).substr(0, 5000), "cut.jpg", "", 422,
+       "damaged or truncated picture (Premature end of JPEG file)"},
+      {"a PCX in true colours", ReadAll(dir.File("c24.pcx")), "c24.pcx", "", 422,
+       "a 24-bit PCX picture \u2014 choose a preparation to convert it through miralux-prep"},
+      {"a syntax error", ReadAll(kSample), "coffee.pcx", "/L=,,abc", 422,
+       "Syntaxe incorrecte =>   /L=,,abc   ... sur la ligne de commandes"},
+      {"black above white", ReadAll(kSample), "coffee.pcx", "/L=60,40", 400,
+       "the black limit (60 %) must be below the white limit (40 %)"},
+      {"a test run", ReadAll(kSample), "coffee.pcx", "/T+", 400,
+       "'/T+' is refused: a test run writes no page for the studio to show"},
+      {"a PCX re-save", ReadAll(kSample), "coffee.pcx", "/PCX+", 400,
+       "'/PCX+' is refused: it saves the picture as a PCX file, not a page the studio can show"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = Convert(c.picture, "", c.options, c.name);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+    EXPECT_EQ(JsonField(answer->body, "error"), c.error) << c.what;
+    EXPECT_THAT(answer->body, ::testing::Not(HasSubstr(studio_->tmpdir().path()))) << c.what;
+  }
+  // A photo page's report names the run's files, never the studio's directories.
+  const auto photo = Convert(ReadAll(jpeg), "photo", "", "coffee.jpg");
+  ASSERT_TRUE(photo);
+  ASSERT_EQ(photo->status, 200) << photo->body;
+  EXPECT_THAT(photo->body, ::testing::Not(HasSubstr(studio_->tmpdir().path())));
+  EXPECT_THAT(JsonField(photo->body, "report"), HasSubstr("convert MIRALUX.PCX -colorspace Gray"));
+  EXPECT_EQ(JsonField(photo->body, "photo"), "true");
+  EXPECT_NE(JsonField(photo->body, "program_seconds"), "");
+}
+
+TEST_F(StudioTest, AnMt3PageIsPreviewedAfterItsDrcsFile) {
+  const std::string json = ConvertSample("drcs", "/MT=3");
+  ScratchDir dir;
+  dir.Write("BOTH.VDT", Get(JsonField(json, "drcs")) + Get(JsonField(json, "page")));
+  RunOptions options = InDir(dir);
+  options.program = MIRALUX_VIEW_BINARY;
+  RunMiralux({"BOTH.VDT", "VIEW.PNG"}, options);
+  EXPECT_TRUE(Get(JsonField(json, "preview")) == dir.Read("VIEW.PNG"));
+}
+
+TEST_F(StudioTest, SaveSettingsGivesThePicturesOptionFile) {
+  const std::string json = ConvertSample("drcs", "/L=,,60 /M=2,2,30,20");
+  const auto answer = Client()->Get(JsonField(json, "options_file"));
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  // The program's own /CFG text: each option on its line, the picture last.
+  EXPECT_EQ(answer->body, "/D+\r\n/L=,,60\r\n/M=2,2,30,20\r\nCOFFEE.PCX\r\n");
+  EXPECT_THAT(answer->get_header_value("Content-Disposition"), HasSubstr("filename=\"COFFEE.CFG\""));
+  // Beside the picture, it makes the same page from the bare command.
+  ScratchDir dir;
+  dir.Write("COFFEE.CFG", answer->body);
+  EXPECT_EQ(PageOfCommand("miralux coffee.pcx", dir, "COFFEE.VDT"), Get(JsonField(json, "page")));
+}
+
+TEST_F(StudioTest, SeveralPagesDownloadAsOneArchive) {
+  const std::string first = ConvertSample("semigraphic");
+  const std::string second = ConvertSample("drcs", "/MT=3");
+  const auto answer =
+      Client()->Get("/api/archive.zip?ids=" + JsonField(first, "id") + "," + JsonField(second, "id"));
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "application/zip");
+  ScratchDir dir;
+  dir.Write("pages.zip", answer->body);
+  RunOptions options = InDir(dir);
+  options.program = "/usr/bin/python3";
+  RunMiralux({"-c", "import zipfile\nz = zipfile.ZipFile('pages.zip')\nassert z.testzip() is None\nz.extractall('out')\n"
+                    "print(' '.join(z.namelist()))"},
+             options);
+  // Both pages, and the second one's .DRC file; a name given twice is told apart.
+  EXPECT_EQ(dir.Read("out/COFFEE.VDT"), Get(JsonField(first, "page")));
+  EXPECT_EQ(dir.Read("out/COFFEE-2.VDT"), Get(JsonField(second, "page")));
+  EXPECT_EQ(dir.Read("out/COFFEE.DRC"), Get(JsonField(second, "drcs")));
+  EXPECT_EQ(Client()->Get("/api/archive.zip?ids=0123456789abcdef0123456789abcdef")->status, 404);
+}
+
+TEST(StudioOptionFilesTest, TheUsersOptionFilesHaveNoSay) {
+  // The user's own option file would make every page a DRCS page and write it elsewhere.
+  ScratchDir config;
+  std::filesystem::create_directories(config.File("miralux"));
+  config.Write("miralux/MIRALUX.CFG", "/D+ /SV=" + config.path() + "\r\n");
+  StudioLaunch launch;
+  launch.env = {"XDG_CONFIG_HOME=" + config.path()};
+  StudioProcess studio(launch);
+  ASSERT_TRUE(studio.started());
+  httplib::Client client("127.0.0.1", studio.port());
+  client.set_read_timeout(120);
+  client.set_default_headers({{kTokenHeader, studio.token()}});
+  const auto answer = client.Post("/api/convert", httplib::MultipartFormDataItems{
+                                                      {"picture", ReadAll(kSample), "coffee.pcx", ""}});
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  ScratchDir plain;
+  EXPECT_EQ(client.Get(JsonField(answer->body, "page"))->body,
+            PageOfCommand("miralux coffee.pcx /CZ", plain, "COFFEE.VDT"));
+  EXPECT_FALSE(config.Exists("COFFEE.VDT"));
+  EXPECT_EQ(studio.Stop(), 0);
+}
+
+TEST_F(StandInStudioTest, AConversionThePageAbandonsIsDropped) {
+  // The converter takes its time; the page gives up waiting after a second.
+  const std::string pid_file = tools_.File("pid");
+  StartWith("echo $$ > \"" + pid_file + "\"\nsleep 30\nprintf page > COFFEE.VDT\n");
+  {
+    httplib::Client impatient("127.0.0.1", studio_->port());
+    impatient.set_read_timeout(1);
+    impatient.set_default_headers({{kTokenHeader, studio_->token()}});
+    const auto answer = impatient.Post("/api/convert", httplib::MultipartFormDataItems{
+                                                           {"picture", ReadAll(kSample), "coffee.pcx", ""}});
+    EXPECT_FALSE(answer);
+  }
+  ASSERT_TRUE(tools_.Exists("pid"));
+  const pid_t converter = std::stoi(tools_.Read("pid"));
+  const auto gone_by = Clock::now() + std::chrono::seconds(10);
+  while (kill(converter, 0) == 0 && Clock::now() < gone_by) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(kill(converter, 0), 0) << "the abandoned conversion still runs";
+  EXPECT_TRUE(studio_->ConversionDirectories().empty());
+}
+
+TEST_F(StandInStudioTest, AnAbandonedConversionWaitingItsTurnNeverRuns) {
+  // One processor: a second conversion waits for the first.
+  const std::string runs = tools_.File("runs");
+  StartWith("echo run >> \"" + runs + "\"\nsleep 2\nprintf page > COFFEE.VDT\n", 1);
+  std::thread patient([&] { EXPECT_EQ(Convert(ReadAll(kSample))->status, 200); });
+  const auto started_by = Clock::now() + std::chrono::seconds(10);
+  while (!tools_.Exists("runs") && Clock::now() < started_by) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    httplib::Client impatient("127.0.0.1", studio_->port());
+    impatient.set_read_timeout(0, 500000);
+    impatient.set_default_headers({{kTokenHeader, studio_->token()}});
+    EXPECT_FALSE(impatient.Post("/api/convert", httplib::MultipartFormDataItems{
+                                                    {"picture", ReadAll(kSample), "coffee.pcx", ""}}));
+  }
+  patient.join();
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // a run it would have started by now
+  EXPECT_EQ(tools_.Read("runs"), "run\n");
+}
+
+TEST(StudioOpenTest, TheBrowserIsOpenedOnAPrivateFileNotOnTheToken) {
+  // A stand-in xdg-open keeps what it was given.
+  ScratchDir bin;
+  bin.Write("xdg-open", "#!/bin/sh\nf=\"${1#file://}\"\nstat -c %a \"$f\" > \"" + bin.File("mode") +
+                            "\"\ncp \"$f\" \"" + bin.File("page") + "\"\necho \"$@\" > \"" + bin.File("args") +
+                            ".part\"\nmv \"" + bin.File("args") + ".part\" \"" + bin.File("args") + "\"\n");
+  chmod(bin.File("xdg-open").c_str(), 0755);
+  StudioLaunch launch;
+  launch.arguments = {"--open"};
+  launch.env = {"PATH=" + bin.path() + ":/usr/bin:/bin"};
+  StudioProcess studio(launch);
+  ASSERT_TRUE(studio.started());
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!bin.Exists("args") && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(bin.Exists("args"));
+  EXPECT_THAT(bin.Read("args"), ::testing::Not(HasSubstr(studio.token())));
+  EXPECT_THAT(bin.Read("args"), ::testing::StartsWith("file://" + studio.tmpdir().path() + "/miralux-studio-"));
+  EXPECT_EQ(bin.Read("mode"), "600\n");
+  const std::string address = "http://127.0.0.1:" + std::to_string(studio.port()) + "/?token=" + studio.token();
+  EXPECT_THAT(bin.Read("page"), HasSubstr("<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\">"));
+  EXPECT_EQ(studio.Stop(), 0);
+}
+
+class SilentLineStudioTest : public StudioTest {
+ protected:
+  // COM 1 is a pseudo-terminal nobody answers on.
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    device_ = ptsname(master_);
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      pollfd wait{master_, POLLIN, 0};
+      while (!done_) {
+        if (poll(&wait, 1, 100) > 0 && read(master_, buffer, sizeof buffer) <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
+    });
+    StudioLaunch launch;
+    launch.env = {"MIRALUX_COM1=" + device_};
+    Start(launch);
+  }
+  void TearDown() override {
+    StudioTest::TearDown();
+    done_ = true;
+    drain_.join();
+    close(master_);
+  }
+  int master_ = -1;
+  std::string device_;
+  std::atomic<bool> done_{false};
+  std::thread drain_;
+};
+
+TEST_F(SilentLineStudioTest, ASendingNoMinitelAnsweredIsAWarningNamingTheDevice) {
+  const std::string id = JsonField(ConvertSample("semigraphic", "/M=0,1,4,2"), "id");
+  ASSERT_EQ(Client()->Post("/api/send/" + id)->status, 202);
+  const std::string status = SendingOutcome(id);
+  EXPECT_EQ(JsonField(status, "state"), "warning") << status;
+  EXPECT_EQ(JsonField(status, "warning"),
+            "no Minitel answered on COM 1 (" + device_ +
+                "): the page went out, but nothing may have shown it; is the Minitel on, and plugged into that port?");
 }
 
 }  // namespace

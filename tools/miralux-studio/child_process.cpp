@@ -15,6 +15,7 @@ namespace miralux::studio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr long kPollMs = 100;  // how often a time limit and an abandon are looked at
 
 // The studio's environment with the request's entries in place of those of
 // the same name.
@@ -118,8 +119,13 @@ ChildResult RunChild(const ChildRequest& request, ChildRegistry& registry) {
       kill(-pid, SIGKILL);
       break;
     }
+    if (request.abandoned && request.abandoned()) {
+      result.abandoned = true;
+      kill(-pid, SIGKILL);
+      break;
+    }
     pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, static_cast<int>(std::min<long>(left.count(), 1000)));
+    const int ready = poll(fds, 2, static_cast<int>(std::min<long>(left.count(), kPollMs)));
     if (ready < 0 && errno != EINTR) break;
     if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::string piece;
@@ -136,7 +142,7 @@ ChildResult RunChild(const ChildRequest& request, ChildRegistry& registry) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   // What a stopped child started goes with it.
-  if (result.timed_out) kill(-pid, SIGKILL);
+  if (result.timed_out || result.abandoned) kill(-pid, SIGKILL);
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
     registry.groups.erase(pid);

@@ -30,12 +30,15 @@ struct ChildRequest {
   std::chrono::milliseconds time_limit{60000};
   // Called with each piece of standard output as it comes (may be empty).
   std::function<void(const std::string&)> on_output;
+  // Asked now and then: true stops the child, its result no longer wanted.
+  std::function<bool()> abandoned;
 };
 
 struct ChildResult {
   bool started = false;    // false: it could not be started (`error` says why)
   bool timed_out = false;  // stopped at the time limit
   bool stopped = false;    // stopped because the studio ends
+  bool abandoned = false;  // stopped because its result is no longer wanted
   int exit_status = -1;    // its exit status; -1 when it ended on a signal
   std::string out;         // standard output, as written
   std::string err;         // standard error

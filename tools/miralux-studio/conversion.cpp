@@ -1,109 +1,72 @@
 #include "miralux-studio/conversion.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <span>
+#include <regex>
 #include <sstream>
-#include <string_view>
 
 #include "app/command_line.h"
 #include "external/converter.h"
 #include "miralux-studio/console_lines.h"
 #include "miralux-studio/option_items.h"
-#include "picture/picture_format.h"
 
 namespace miralux::studio {
 namespace {
 
 constexpr int kBadRequest = 400;
-constexpr int kTooLarge = 413;
 constexpr int kUnprocessable = 422;  // the program could not make a page of it
 constexpr int kServerError = 500;
 constexpr int kUnavailable = 503;    // the studio is closing
-
-constexpr std::size_t kLongestName = 64;
-
-struct Mode {
-  std::string_view name;  // as the page's select gives it
-  std::string_view item;  // the option that selects it; empty for the default
-};
-constexpr std::array<Mode, 4> kModes = {{
-    {"semigraphic", ""},
-    {"drcs", "/D+"},
-    {"drcs-greys", "/DG+"},  // DRCS characters, each in two greys
-    {"photo", "/J+"},
-}};
-
-// The extensions a picture of each format goes by, the first the one a
-// name gets; a file of no known format is named as a PCX file, so that the
-// program reads it as one and says what is wrong with it.
-std::vector<std::string_view> ExtensionsOf(std::string_view bytes) {
-  const auto first = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                              std::min(bytes.size(), kPictureSniffBytes));
-  switch (SniffPictureFormat(first)) {
-    case PictureFormat::Png: return {".png"};
-    case PictureFormat::Jpeg: return {".jpg", ".jpeg", ".jpe"};
-    case PictureFormat::Gif: return {".gif"};
-    case PictureFormat::Bmp: return {".bmp"};
-    case PictureFormat::Tiff: return {".tif", ".tiff"};
-    case PictureFormat::WebP: return {".webp"};
-    case PictureFormat::Pnm: return {".pnm", ".pbm", ".pgm", ".ppm", ".pam"};
-    case PictureFormat::Pcx:
-    case PictureFormat::Unknown: break;
-  }
-  return {".pcx"};
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+constexpr int kAbandoned = 499;      // the page went away (never seen by it)
 
 // The companion's choices, as its options name them.
-constexpr std::array<std::string_view, 11> kFits = {"fit", "fit=0", "fit=1", "fit=2", "fit=3", "fit=4",
-                                                   "fit=5", "fit=6", "fit=7", "fill", "stretch"};
-constexpr std::array<std::string_view, 2> kTones = {"minitel", "linear"};
+constexpr std::string_view kFits[] = {"fit", "fit=0", "fit=1", "fit=2", "fit=3", "fit=4",
+                                      "fit=5", "fit=6", "fit=7", "fill", "stretch"};
+constexpr std::string_view kTones[] = {"minitel", "linear"};
 constexpr std::string_view kPreparedSuffix = "_prep.pcx";
 
+// The program's hint on a picture its reader refuses, and the studio's in its place.
+constexpr std::string_view kProgramHint = "; make a PCX file of it with: miralux-prep";
+constexpr std::string_view kStudioHint = " \u2014 choose a preparation to convert it through miralux-prep";
+
 template <std::size_t N>
-bool OneOf(const std::string& value, const std::array<std::string_view, N>& choices) {
+bool OneOf(const std::string& value, const std::string_view (&choices)[N]) {
   for (std::string_view choice : choices) {
     if (value == choice) return true;
   }
   return false;
 }
 
+const Mode* FindMode(const std::string& name) {
+  if (name.empty()) return &kModes[0];
+  for (const Mode& mode : kModes) {
+    if (name == mode.name) return &mode;
+  }
+  return nullptr;
+}
+
+std::string ModeNames() {
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kModes); ++i) {
+    names += (i == 0 ? "" : i + 1 == std::size(kModes) ? " or " : ", ") + std::string(kModes[i].name);
+  }
+  return names;
+}
+
 // The settings the page's mode and options give, read as the program reads
-// its command line (its option files aside): the preparation must be made
-// for the window and the mode the conversion then uses.
-Settings PageSettings(const Mode& mode, const std::string& options) {
+// its command line (its option files aside).
+Settings PageSettings(const Mode& mode, const std::string& options, bool& parsed) {
   Settings settings;
   ParseState state;
   ProcessItemLine(std::string(mode.item) + " " + options, false, false, settings, state);
+  parsed = !state.error;
   return settings;
 }
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool WriteNewFile(const std::string& path, std::string_view bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return close(fd) == 0 && done == bytes.size();
 }
 
 std::string ReadFile(const std::string& path) {
@@ -124,6 +87,17 @@ void FindOutputs(Conversion& conversion) {
   }
 }
 
+// The seconds in the program's report line ("4052 codes (8.4s) dans ..."),
+// -1 when it gives none.
+double ReportedSeconds(const std::vector<std::string>& lines) {
+  static const std::regex kReport(R"(^[0-9]+ codes \(([0-9]+\.[0-9])s\))");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_search(line, match, kReport)) return std::stod(match[1]);
+  }
+  return -1;
+}
+
 ConversionOutcome Failure(int status, std::string error) {
   ConversionOutcome outcome;
   outcome.http_status = status;
@@ -131,83 +105,149 @@ ConversionOutcome Failure(int status, std::string error) {
   return outcome;
 }
 
-}  // namespace
-
-std::string PictureFileName(const std::string& browser_name, std::string_view bytes) {
-  std::string name = browser_name.substr(browser_name.find_last_of("/\\") + 1);
-  for (char& c : name) {
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '-' || c == '.';
-    if (!kept) c = '_';
-  }
-  name.erase(0, name.find_first_not_of(".-"));
-  if (name.size() > kLongestName) name.erase(0, name.size() - kLongestName);  // keep the extension
-  name.erase(0, name.find_first_not_of(".-"));
-  // The extension is the one the bytes show: a name the program would read
-  // as something else (an option file, a page) never reaches it.
-  const std::vector<std::string_view> extensions = ExtensionsOf(bytes);
-  const std::size_t dot = name.rfind('.');
-  const std::string_view given = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
-  for (std::string_view extension : extensions) {
-    if (SameText(given, extension)) return name;
-  }
-  if (dot != std::string::npos) name.erase(dot);
-  if (name.empty()) name = "picture";
-  return name + std::string(extensions.front());
+// Puts the picture into the conversion's directory under its name, as a
+// second link to the same file (no copy on the disk).
+bool LinkPicture(const Picture& picture, const std::string& directory) {
+  const std::string from = picture.directory + "/" + picture.name;
+  const std::string to = directory + "/" + picture.name;
+  return link(from.c_str(), to.c_str()) == 0 || symlink(from.c_str(), to.c_str()) == 0;
 }
 
-ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
-  if (request.picture.empty()) return Failure(kBadRequest, "the picture is empty");
-  if (request.picture.size() > kLargestPicture) {
-    return Failure(kTooLarge, "the picture is larger than 50 MB");
+}  // namespace
+
+std::string WithoutWorkingPaths(const std::string& line, const std::string& root) {
+  if (root.empty()) return line;
+  // A conversion's or a picture's directory, and the run's own working
+  // directory inside it (miralux-XXXXXX).
+  std::string pattern;
+  for (const char c : root) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
   }
-  const Mode* mode = nullptr;
-  for (const Mode& candidate : kModes) {
-    if (request.mode == candidate.name || (request.mode.empty() && candidate.item.empty())) {
-      mode = &candidate;
+  static const std::string kInside = R"(/[a-z]+-[A-Za-z0-9]{6}/(miralux-[A-Za-z0-9]{6}/)?)";
+  return std::regex_replace(line, std::regex(pattern + kInside), "");
+}
+
+std::string FailureReason(const std::vector<std::string>& out_lines, const std::vector<std::string>& err_lines,
+                          const std::vector<std::string>& names) {
+  std::string reason;
+  for (const std::string& line : err_lines) {
+    std::string cause = line;
+    for (const char* program : {"miralux: ", "miralux-prep: "}) {
+      if (cause.rfind(program, 0) == 0) cause.erase(0, std::string_view(program).size());
+    }
+    for (const std::string& name : names) {
+      for (const std::string& named : {name + ": ", "./" + name + ": "}) {
+        if (cause.rfind(named, 0) == 0) cause.erase(0, named.size());
+      }
+    }
+    const std::size_t hint = cause.find(kProgramHint);
+    if (hint != std::string::npos) cause = cause.substr(0, hint) + std::string(kStudioHint);
+    if (!cause.empty()) {
+      reason = cause;
+      break;
     }
   }
-  if (mode == nullptr) {
-    return Failure(kBadRequest, "unknown mode '" + request.mode + "': semigraphic, drcs, drcs-greys or photo");
+  if (reason.empty() && !out_lines.empty()) reason = out_lines.back();
+  return reason;
+}
+
+int CheckRequest(const ConversionRequest& request, std::vector<std::string>& items, std::string& error) {
+  if (FindMode(request.mode) == nullptr) {
+    error = "unknown mode '" + request.mode + "': " + ModeNames();
+    return kBadRequest;
   }
   if (!request.fit.empty() && !OneOf(request.fit, kFits)) {
-    return Failure(kBadRequest, "unknown fit '" + request.fit + "': fit, fit=0 to fit=7, fill or stretch");
+    error = "unknown fit '" + request.fit + "': fit, fit=0 to fit=7, fill or stretch";
+    return kBadRequest;
   }
   if (!request.tones.empty() && !OneOf(request.tones, kTones)) {
-    return Failure(kBadRequest, "unknown tones '" + request.tones + "': minitel or linear");
+    error = "unknown tones '" + request.tones + "': minitel or linear";
+    return kBadRequest;
   }
   if (request.options.size() > kLongestOptions) {
-    return Failure(kBadRequest, "the options are longer than " + std::to_string(kLongestOptions) + " characters");
+    error = "the options are longer than " + std::to_string(kLongestOptions) + " characters";
+    return kBadRequest;
   }
   // A pasted line's tabs and line ends separate items as spaces do; other
   // control characters have no place in an option.
   std::string options = request.options;
   for (char& c : options) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    if (static_cast<unsigned char>(c) < 0x20) return Failure(kBadRequest, "the options hold a control character");
+    if (static_cast<unsigned char>(c) < 0x20) {
+      error = "the options hold a control character";
+      return kBadRequest;
+    }
   }
-  const std::vector<std::string> items = OptionItems(options);
-  const std::string refused = RefusedItem(items);
-  if (!refused.empty()) return Failure(kBadRequest, refused);
+  items = OptionItems(options);
+  error = RefusedItem(items);
+  if (!error.empty()) return kBadRequest;
+  bool parsed = false;
+  const Settings settings = PageSettings(*FindMode(request.mode), options, parsed);
+  if (parsed && settings.L.black >= settings.L.white) {
+    error = "the black limit (" + std::to_string(settings.L.black) + " %) must be below the white limit (" +
+            std::to_string(settings.L.white) + " %)";
+    return kBadRequest;
+  }
+  return 0;
+}
+
+bool SaveOptionFile(Conversion& conversion, Studio& studio, std::string& name, std::string& bytes,
+                    std::string& error) {
+  constexpr std::chrono::seconds kSaveTimeLimit{10};
+  std::lock_guard<std::mutex> lock(conversion.saving);
+  ChildRequest child;
+  child.argv = {studio.miralux};
+  child.argv.insert(child.argv.end(), conversion.arguments.begin(), conversion.arguments.end());
+  child.argv.emplace_back("/CFG");
+  child.directory = conversion.directory;
+  child.environment = {"TMPDIR=" + conversion.directory, "MIRALUX_PROGRESS=never"};
+  child.time_limit = kSaveTimeLimit;
+  const ChildResult result = RunChild(child, studio.children);
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(conversion.directory, ignored)) {
+    const std::string found = entry.path().filename().string();
+    if (EndsWith(found, ".CFG")) {
+      name = found;
+      bytes = ReadFile(entry.path().string());
+      std::filesystem::remove(entry.path(), ignored);  // the next save writes it again
+      return true;
+    }
+  }
+  const std::vector<std::string> lines = ProgramLines(result.out);
+  error = "the option file was not written" + (lines.empty() ? std::string() : ": " + lines.back());
+  return false;
+}
+
+ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
+  std::vector<std::string> items;
+  std::string error;
+  if (const int status = CheckRequest(request, items, error); status != 0) return Failure(status, error);
+  const Mode& mode = *FindMode(request.mode);
+  const Picture& picture = *request.picture;
 
   auto conversion = std::make_shared<Conversion>();
   conversion->id = RandomHex();
-  conversion->directory = studio.store.MakeDirectory();
+  conversion->picture = request.picture;
+  conversion->directory = studio.store.MakeDirectory("conversion");
   if (conversion->directory.empty()) return Failure(kServerError, "cannot make a working directory");
-  conversion->picture_name = PictureFileName(request.file_name, request.picture);
-  if (!WriteNewFile(conversion->directory + "/" + conversion->picture_name, request.picture)) {
-    return Failure(kServerError, "cannot write the picture into its working directory");
+  if (!LinkPicture(picture, conversion->directory)) {
+    return Failure(kServerError, "cannot put the picture into its working directory");
   }
+  bool parsed = false;
+  std::string options;
+  for (const std::string& item : items) options += " " + item;
+  const Settings settings = PageSettings(mode, options, parsed);
+  conversion->photo = settings.mode == ConversionMode::Photo;
 
   // The steps: the companion's preparation when asked, then the converter.
   std::vector<std::vector<std::string>> steps;
-  std::string converted = conversion->picture_name;
+  std::string converted = picture.name;
   if (!request.fit.empty() || !request.tones.empty()) {
-    converted = conversion->picture_name.substr(0, conversion->picture_name.rfind('.')) + std::string(kPreparedSuffix);
-    const Settings settings = PageSettings(*mode, options);
+    converted = picture.name.substr(0, picture.name.rfind('.')) + std::string(kPreparedSuffix);
     const auto& window = settings.M;
     std::vector<std::string> prep = {
-        studio.prep, conversion->picture_name, converted, "--for",
+        studio.prep, picture.name, converted, "--for",
         settings.mode == ConversionMode::Semigraphic ? "semigraphic" : "drcs", "--window",
         std::to_string(window.column) + "," + std::to_string(window.row) + "," + std::to_string(window.width) +
             "," + std::to_string(window.height)};
@@ -215,9 +255,12 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     if (!request.tones.empty()) prep.push_back("--tones=" + request.tones);
     steps.push_back(std::move(prep));
   }
-  std::vector<std::string> convert = {studio.miralux, converted};
-  if (!mode->item.empty()) convert.emplace_back(mode->item);
-  convert.insert(convert.end(), items.begin(), items.end());
+  conversion->arguments = {converted};
+  if (!mode.item.empty()) conversion->arguments.emplace_back(mode.item);
+  conversion->arguments.insert(conversion->arguments.end(), items.begin(), items.end());
+  conversion->arguments.emplace_back(kIgnoreOptionFiles);
+  std::vector<std::string> convert = {studio.miralux};
+  convert.insert(convert.end(), conversion->arguments.begin(), conversion->arguments.end());
   steps.push_back(std::move(convert));
   for (const auto& step : steps) {
     if (!conversion->command.empty()) conversion->command += " && ";
@@ -225,7 +268,10 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     for (std::size_t i = 1; i < step.size(); ++i) conversion->command += " " + ShellWord(step[i]);
   }
 
-  if (!studio.slots.Take()) return Failure(kUnavailable, "the studio is closing");
+  if (!studio.slots.Take(request.abandoned)) {
+    return Failure(studio.slots.closed() ? kUnavailable : kAbandoned,
+                   studio.slots.closed() ? "the studio is closing" : "the page no longer waits for it");
+  }
   const auto deadline = std::chrono::steady_clock::now() + kConversionTimeLimit;
   ChildResult result;
   std::string program;  // the last program run
@@ -237,35 +283,46 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     // The run's own working files go into the conversion's directory too.
     child.environment = {"TMPDIR=" + conversion->directory, "MIRALUX_PROGRESS=never"};
     child.time_limit = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    child.abandoned = request.abandoned;
     result = RunChild(child, studio.children);
-    if (!result.started || result.stopped || result.timed_out || result.exit_status != 0) break;
+    if (!result.started || result.stopped || result.timed_out || result.abandoned || result.exit_status != 0) break;
   }
   studio.slots.Give();
 
   if (!result.started) return Failure(kServerError, "cannot start the conversion: " + result.error);
   if (result.stopped) return Failure(kUnavailable, "the studio is closing");
+  if (result.abandoned) return Failure(kAbandoned, "the page no longer waits for it");
   if (result.timed_out) {
-    return Failure(kUnprocessable, "the conversion ran past " +
-                                       std::to_string(kConversionTimeLimit.count()) + " s and was stopped");
+    ConversionOutcome outcome = Failure(kUnprocessable, "the conversion ran past " +
+                                                            std::to_string(kConversionTimeLimit.count()) +
+                                                            " s and was stopped");
+    outcome.command = conversion->command;
+    return outcome;
   }
-  conversion->lines = ProgramLines(result.out);
+  const std::string& root = studio.store.root();
+  for (const std::string& line : ProgramLines(result.out)) conversion->lines.push_back(WithoutWorkingPaths(line, root));
   FindOutputs(*conversion);
   if (conversion->page_name.empty()) {
-    const std::vector<std::string> err_lines = ConsoleLines(result.err);
+    std::vector<std::string> err_lines;
+    for (const std::string& line : ConsoleLines(result.err)) err_lines.push_back(WithoutWorkingPaths(line, root));
     ConversionOutcome outcome;
     outcome.http_status = kUnprocessable;
+    outcome.command = conversion->command;
     outcome.lines = conversion->lines;
     outcome.lines.insert(outcome.lines.end(), err_lines.begin(), err_lines.end());
-    outcome.error = !conversion->lines.empty() ? conversion->lines.back()
-                    : !err_lines.empty()       ? err_lines.back()
-                                               : program + " wrote no page (exit status " +
-                                                     std::to_string(result.exit_status) + ")";
+    outcome.error = FailureReason(conversion->lines, err_lines, {picture.name, converted});
+    if (outcome.error.empty()) {
+      outcome.error = program + " wrote no page (exit status " + std::to_string(result.exit_status) + ")";
+    }
     return outcome;
   }
   conversion->page = ReadFile(conversion->directory + "/" + conversion->page_name);
+  if (!conversion->drcs_name.empty()) conversion->drcs = ReadFile(conversion->directory + "/" + conversion->drcs_name);
+  conversion->program_seconds = ReportedSeconds(conversion->lines);
   ConversionOutcome outcome;
   outcome.lines = conversion->lines;
   outcome.conversion = conversion;
+  studio.pictures.Converted(request.picture);
   studio.store.Keep(conversion);
   return outcome;
 }

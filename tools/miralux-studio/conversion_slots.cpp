@@ -2,17 +2,38 @@
 
 #include <sched.h>
 
+#include <chrono>
+
 namespace miralux::studio {
 
-bool ConversionSlots::Take() {
+namespace {
+
+constexpr std::chrono::milliseconds kAbandonCheck{100};
+
+}  // namespace
+
+bool ConversionSlots::Take(const std::function<bool()>& abandoned) {
   std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t ticket = next_ticket_++;
-  changed_.wait(lock, [&] { return closed_ || (ticket == serving_ && free_ > 0); });
-  if (closed_) return false;
+  queue_.push_back(ticket);
+  bool given_up = false;
+  while (!closed_ && !(queue_.front() == ticket && free_ > 0)) {
+    changed_.wait_for(lock, kAbandonCheck);
+    if (abandoned && abandoned()) {
+      given_up = true;
+      break;
+    }
+  }
+  queue_.remove(ticket);
+  changed_.notify_all();  // the next ticket may have its turn now
+  if (closed_ || given_up) return false;
   --free_;
-  ++serving_;
-  changed_.notify_all();  // the next ticket may have a slot too
   return true;
+}
+
+bool ConversionSlots::closed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
 }
 
 void ConversionSlots::Give() {

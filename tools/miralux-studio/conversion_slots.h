@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <mutex>
 
 namespace miralux::studio {
@@ -11,18 +13,20 @@ namespace miralux::studio {
 class ConversionSlots {
  public:
   explicit ConversionSlots(int count) : free_(count) {}
-  // Waits for a slot; false when the slots were closed meanwhile.
-  bool Take();
+  // Waits for a slot; false when the slots were closed meanwhile, or when
+  // `abandoned` (asked now and then) says the request is no longer wanted.
+  bool Take(const std::function<bool()>& abandoned = nullptr);
   void Give();
   // Wakes every waiting request, which gets no slot.
   void Close();
+  bool closed();
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   int free_;
   uint64_t next_ticket_ = 0;   // given to each request as it comes
-  uint64_t serving_ = 0;       // the ticket whose turn it is
+  std::list<uint64_t> queue_;  // the tickets waiting, in their order
   bool closed_ = false;
 };
 

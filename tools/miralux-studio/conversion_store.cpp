@@ -29,8 +29,8 @@ void ConversionStore::Close() {
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
-std::string ConversionStore::MakeDirectory() {
-  std::string pattern = root_ + "/conversion-XXXXXX";
+std::string ConversionStore::MakeDirectory(const std::string& kind) {
+  std::string pattern = root_ + "/" + kind + "-XXXXXX";
   return mkdtemp(pattern.data()) == nullptr ? "" : pattern;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "miralux-studio/utf8_text.h"
+
 namespace miralux::studio {
 
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
-  for (const char c : text) {
+  for (const char c : ValidUtf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       json += '\\';

@@ -8,8 +8,8 @@
 
 namespace miralux::studio {
 
-// `text` as a JSON string, quotes included (UTF-8 passes as it is; control
-// characters are escaped).
+// `text` as a JSON string, quotes included (UTF-8 passes as it is, a byte
+// that is not UTF-8 becomes U+FFFD; control characters are escaped).
 std::string JsonString(const std::string& text);
 
 class JsonObject {

@@ -1,7 +1,9 @@
 // miralux-studio: MIRALUX on a local web page. Serves the page and its JSON
 // interface on the loopback address, runs the converter for every
 // conversion and draws the previews with the viewer's decoder; prints the
-// address to open, with its token, on one line.
+// address to open, with its token, on one line (--open hands the browser a
+// private file that leads there).
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -33,6 +35,23 @@ std::string CompanionPath(const char* name) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? "" : (self.parent_path() / name).string();
+}
+
+// A file only this user reads, in the studio's private working directory,
+// that sends the browser on to `address`: the token never stands on a
+// command line, which any user of the machine may read. Empty when it
+// cannot be written.
+std::string OpeningFile(const std::string& directory, const std::string& address) {
+  const std::string path = directory + "/open.html";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return "";
+  const std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\">"
+      "<title>MIRALUX studio</title></head>\n<body><p><a href=\"" + address +
+      "\">Open the MIRALUX studio</a></p></body></html>\n";
+  const bool written = write(fd, html.data(), html.size()) == static_cast<ssize_t>(html.size());
+  return close(fd) == 0 && written ? path : "";
 }
 
 // Starts the desktop's browser on `address` and does not wait for it: the
@@ -105,7 +124,14 @@ int main(int argc, char** argv) {
   }
   std::printf("MIRALUX studio: open %s (Ctrl-C stops it)\n", server.Address().c_str());
   std::fflush(stdout);
-  if (options.open) OpenBrowser(server.Address());
+  if (options.open) {
+    const std::string opening = OpeningFile(studio.store.root(), server.Address());
+    if (opening.empty()) {
+      std::fprintf(stderr, "miralux-studio: cannot write the page that opens the studio: %s\n", std::strerror(errno));
+    } else {
+      OpenBrowser("file://" + opening);
+    }
+  }
 
   std::thread stopper([&] {
     int signal_number = 0;

@@ -13,10 +13,11 @@ namespace {
 struct RefusedOption {
   std::string_view key;  // upper case, as the program compares it
   std::string_view reason;
+  bool switched_off_allowed = false;  // its "-" form is harmless
 };
 
 // What a page may not ask, and why.
-constexpr std::array<RefusedOption, 12> kRefusedOptions = {{
+constexpr std::array<RefusedOption, 14> kRefusedOptions = {{
     {"C", "the serial port is the studio's own setting (--com)"},
     {"ENV", "a page goes to the Minitel with the send button"},
     {"SV", "the studio chooses where a page is written"},
@@ -25,6 +26,8 @@ constexpr std::array<RefusedOption, 12> kRefusedOptions = {{
     {"JPA", "the photo converter is set in the option files, not from a page"},
     {"JJ", "it converts the working files of an earlier run"},
     {"JV", "it converts the working files of an earlier run"},
+    {"PCX", "it saves the picture as a PCX file, not a page the studio can show", true},
+    {"T", "a test run writes no page for the studio to show", true},
     {"CFG", "it is not an option of a conversion"},
     {"LST", "it is not an option of a conversion"},
     {"CZ", "it is not an option of a conversion"},
@@ -52,9 +55,11 @@ std::string RefusedItem(const std::vector<std::string>& items) {
     if (!IsOptionItem(item)) {
       return "'" + item + "' is a name: the studio converts the picture it was given, into its own files";
     }
-    const std::string key = UpperCase(SplitOptionItem(item).key);
+    const OptionItem option = SplitOptionItem(item);
+    const std::string key = UpperCase(option.key);
+    const bool switched_off = option.kind == OptionKind::Switch && !option.on;
     for (const RefusedOption& refused : kRefusedOptions) {
-      if (key == refused.key) return "'" + item + "' is refused: " + std::string(refused.reason);
+      if (key == refused.key && !(refused.switched_off_allowed && switched_off)) return "'" + item + "' is refused: " + std::string(refused.reason);
     }
   }
   return "";

@@ -1,7 +1,8 @@
 // The extra options a page sends, in the program's own syntax: split into
 // items as the program splits a line (at spaces, a quoted piece whole), and
 // checked against the options a browser may not give because they name a
-// file, a program or a port, or are not options of a conversion.
+// file, a program or a port, make no page the studio can show, or are not
+// options of a conversion.
 #pragma once
 
 #include <string>

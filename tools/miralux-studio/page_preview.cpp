@@ -9,9 +9,9 @@
 
 namespace miralux::studio {
 
-bool PreviewPng(const std::string& page, const PreviewRequest& request, std::string& png, std::string& error) {
+bool PreviewPng(std::string_view bytes, const PreviewRequest& request, std::string& png, std::string& error) {
   constexpr int32_t kPreviewSpeed = 1200;
-  std::string_view shown = page;
+  std::string_view shown = bytes;
   if (request.timed) {
     const uint64_t bytes = viewer::BytesShownAfter(request.time_ms, kPreviewSpeed);
     if (bytes < shown.size()) shown = shown.substr(0, bytes);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace miralux::studio {
 
@@ -13,8 +14,8 @@ struct PreviewRequest {
   int64_t time_ms = 0;
 };
 
-// The PNG file's bytes for `page`. False with the reason in `error` when it
-// cannot be made.
-bool PreviewPng(const std::string& page, const PreviewRequest& request, std::string& png, std::string& error);
+// The PNG file's bytes for `bytes` (the page, after its .DRC file when it
+// has one). False with the reason in `error` when it cannot be made.
+bool PreviewPng(std::string_view bytes, const PreviewRequest& request, std::string& png, std::string& error);
 
 }  // namespace miralux::studio

@@ -1,6 +1,6 @@
 // What the running studio holds: where the converter is, the port pages are
-// sent to, the conversions kept, the slots they run in, and the children
-// running.
+// sent to, the pictures and conversions kept, the slots they run in, and the
+// children running.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "miralux-studio/conversion_slots.h"
 #include "miralux-studio/conversion_store.h"
 #include "miralux-studio/page_sending.h"
+#include "miralux-studio/picture_store.h"
 
 namespace miralux::studio {
 
@@ -21,6 +22,7 @@ struct Studio {
   std::string com;      // the /C value pages are sent with ("1", "2,4800")
   ChildRegistry children;
   ConversionStore store;
+  PictureStore pictures;
   ConversionSlots slots;
   PageSending sending;
 };

@@ -1,27 +1,21 @@
-// The studio's HTTP side (cpp-httplib): the page and its files, and the JSON
-// interface (POST /api/convert, GET /api/page/ID.vdt and .drc,
-// GET /api/preview/ID.png[?t=SECONDS&colour=1], POST and GET /api/send/ID).
-// Every request must carry the token (the `token` query parameter or the
-// X-Miralux-Token header) and a Host header naming the address served, so
-// that another web site cannot drive the studio through the browser.
+// The studio's HTTP side (cpp-httplib): the page and its files, the login
+// page, and the JSON interface (POST /api/picture, POST /api/convert,
+// GET /api/page/ID.vdt and .drc, GET /api/preview/ID.png[?t=SECONDS&colour=1],
+// GET /api/options/ID.cfg, GET /api/archive.zip?ids=..., POST and GET
+// /api/send/ID). Every request must carry the token (the `token` query
+// parameter, the X-Miralux-Token header or the studio's cookie, which the
+// page and the login set) and one Host header naming the address served,
+// so that another web site cannot drive the studio through the browser.
 #pragma once
 
 #include <httplib.h>
 
 #include <string>
 
+#include "miralux-studio/listening_server.h"
 #include "miralux-studio/studio.h"
 
 namespace miralux::studio {
-
-// The library's server, with the queue of connections waiting to be
-// accepted made as long as the system allows (the library asks for 5: a
-// burst of requests would see its connections dropped and retried a second
-// later).
-class ListeningServer : public httplib::Server {
- public:
-  void LengthenQueue();
-};
 
 class StudioServer {
  public:
@@ -41,9 +35,15 @@ class StudioServer {
 
   // Whether a request's Host header names the address served.
   bool HostAllowed(const std::string& host) const;
+  // Whether a request holds the token, in any of its three places.
+  bool Authorized(const httplib::Request& request) const;
+  // The name of the studio's cookie (one studio a port).
+  std::string CookieName() const { return "miralux_studio_" + std::to_string(port_); }
 
  private:
   void Route();
+  void RouteConversions();
+  void RouteDownloads();
 
   Studio& studio_;
   std::string token_;

@@ -1,37 +1,95 @@
-// MIRALUX studio's page: the picture goes to POST /api/convert at each
-// change of a setting, the page that comes back is shown as a Minitel shows
-// it, with its size and time, the command that made it, its download and
-// the send to the Minitel. Every request carries the studio's token.
+// MIRALUX studio's page: each picture opened is uploaded once (POST
+// /api/picture) and converted by its id (POST /api/convert) when a setting
+// has rested; the page that comes back is shown as a Minitel shows it, with
+// its size and time, the command that makes it, its downloads and the send
+// to the Minitel. After a failure the last good page stays, marked stale,
+// and nothing of it can be downloaded or sent. The settings are kept in
+// the browser. Requests carry the studio's token (header and cookie).
 "use strict";
 
 const token = document.body.dataset.token;
-const serialPort = document.body.dataset.com;
 const $ = (id) => document.getElementById(id);
 
 const kColumns = 40;
 const kRows = 25;
 const kDefaultWindow = { col: 0, row: 1, width: 40, height: 24 };
-const kSettleMs = 250;       // a change is converted once the settings rest this long
+const kDefaultLimits = { black: 0, white: 100, contrast: 0 };
+const kSettleMs = 250;       // a slider's change is converted once it rests this long
+const kTypingMs = 800;       // typed options are converted once the typing pauses this long
 const kSendPollMs = 400;
 const kFrameMs = 60;         // the play button asks a new picture at most this often
+const kSettingsKey = "miralux-studio-settings";
+
+// The modes the options select, as the page's mode list names them.
+const kModeItems = { "D+": "drcs", "D-": "semigraphic", "DG+": "drcs-greys", "J+": "photo", "J-": "semigraphic" };
+
+// Where a page is sent: the studio's --com value, as the send button names it.
+function sendTarget() {
+  const com = document.body.dataset.com;
+  return "COM " + com.split(",")[0] + (com.includes(",") ? " at " + com.split(",")[1] + " baud" : "");
+}
 
 const state = {
-  file: null,         // the picture chosen
-  result: null,       // the answer of the last conversion
-  request: null,      // the AbortController of the conversion under way
+  pictures: [],       // each opened: { file, name, id, key, result, error }
+  shown: null,        // the picture shown
+  request: null,      // the AbortController of the conversions under way
   timer: 0,           // the pending conversion after a change
   window: { ...kDefaultWindow },
   playing: null,      // the play button's animation
-  isPcx: false,       // the picture is a PCX file by its first byte
-  shownKey: null,     // the requestKey of the page shown
+  isPcx: false,       // the picture shown is a PCX file by its first byte
+  windowTool: false,  // a touch draws the window
 };
-
-function withToken(address) {
-  return address + (address.includes("?") ? "&" : "?") + "token=" + encodeURIComponent(token);
-}
 
 function seconds(value) {
   return value < 10 ? value.toFixed(2) : value.toFixed(1);
+}
+
+function setLink(id, address, name) {
+  const link = $(id);
+  if (address) {
+    link.href = address;
+    if (name !== undefined) link.download = name;
+    link.removeAttribute("aria-disabled");
+    link.classList.remove("disabled");
+  } else {
+    // A link without an address cannot be followed, by a click or by Enter.
+    link.removeAttribute("href");
+    link.setAttribute("aria-disabled", "true");
+    link.classList.add("disabled");
+  }
+}
+
+// ---- the settings, kept in the browser ----
+
+function saveSettings() {
+  const settings = {
+    mode: $("mode").value, fit: $("fit").value, tones: $("tones").value, window: state.window,
+    contrast: $("contrast").value, black: $("black").value, white: $("white").value,
+    options: $("options").value, colour: $("colour").checked, speed: $("play-speed").value,
+  };
+  try { localStorage.setItem(kSettingsKey, JSON.stringify(settings)); } catch (error) { /* private mode */ }
+}
+
+function restoreSettings() {
+  let settings = null;
+  try { settings = JSON.parse(localStorage.getItem(kSettingsKey)); } catch (error) { settings = null; }
+  if (!settings || typeof settings !== "object") return;
+  const choose = (id, value) => {
+    if (value !== undefined && [...$(id).options].some((option) => option.value === value)) $(id).value = value;
+  };
+  choose("mode", settings.mode);
+  choose("fit", settings.fit);
+  choose("tones", settings.tones);
+  choose("play-speed", settings.speed);
+  for (const id of ["contrast", "black", "white"]) {
+    if (settings[id] !== undefined) $(id).value = settings[id];
+  }
+  if (typeof settings.options === "string") $("options").value = settings.options;
+  $("colour").checked = !!settings.colour;
+  if (settings.window) state.window = clampWindow(settings.window);
+  showWindowInputs(state.window);
+  $("tones").disabled = !$("fit").value;
+  showSliderValues();
 }
 
 // ---- the options a conversion is asked with ----
@@ -39,6 +97,21 @@ function seconds(value) {
 function isDefaultWindow(w) {
   return w.col === kDefaultWindow.col && w.row === kDefaultWindow.row &&
          w.width === kDefaultWindow.width && w.height === kDefaultWindow.height;
+}
+
+// A window the program uses as it is: inside the 40 x 25 cells.
+function clampWindow(w) {
+  const number = (value, low, high, fallback) => {
+    const n = Math.round(+value);
+    return Number.isFinite(n) && value !== "" ? Math.max(low, Math.min(high, n)) : fallback;
+  };
+  const col = number(w.col, 0, kColumns - 1, kDefaultWindow.col);
+  const row = number(w.row, 0, kRows - 1, kDefaultWindow.row);
+  return {
+    col, row,
+    width: number(w.width, 1, kColumns - col, Math.min(kDefaultWindow.width, kColumns - col)),
+    height: number(w.height, 1, kRows - row, Math.min(kDefaultWindow.height, kRows - row)),
+  };
 }
 
 function controlOptions() {
@@ -50,63 +123,180 @@ function controlOptions() {
   return items;
 }
 
+// The typed items, split at spaces as the program splits them (a quoted
+// piece whole).
+function typedItems(text) {
+  return text.match(/(?:[^\s']+|'[^']*'?)+/g) || [];
+}
+
+// Plain decimal fields of a /M or /L value, an empty one taking `defaults`;
+// null when a field is anything else.
+function decimalFields(value, names, defaults, ranges) {
+  const fields = value.split(",");
+  if (fields.length > names.length) return null;
+  const result = {};
+  for (let i = 0; i < names.length; ++i) {
+    const field = (fields[i] || "").trim();
+    if (field === "") {
+      result[names[i]] = defaults[names[i]];
+    } else if (/^-?[0-9]+$/.test(field) && +field >= ranges[i][0] && +field <= ranges[i][1]) {
+      result[names[i]] = +field;
+    } else {
+      return null;
+    }
+  }
+  return result;
+}
+
+// The typed items the controls show are moved into them, so that the
+// command holds each once and the controls tell what it does: the mode
+// (/D+, /DG+, /J+...), the window (/M=) and the limits (/L=).
+function absorbTypedOptions() {
+  const kept = [];
+  let changed = false;
+  for (const item of typedItems($("options").value)) {
+    const upper = item.toUpperCase();
+    const mode = kModeItems[upper.slice(1)];
+    const value = /^\/([ML])[=:](.*)$/i.exec(item);
+    if (upper.startsWith("/") && mode) {
+      $("mode").value = mode;
+      changed = true;
+    } else if (value && value[1].toUpperCase() === "M") {
+      const w = decimalFields(value[2], ["col", "row", "width", "height"], kDefaultWindow,
+                              [[0, kColumns - 1], [0, kRows - 1], [1, kColumns], [1, kRows]]);
+      if (!w) { kept.push(item); continue; }
+      state.window = clampWindow(w);
+      showWindowInputs(state.window);
+      changed = true;
+    } else if (value) {
+      const l = decimalFields(value[2], ["black", "white", "contrast"], kDefaultLimits,
+                              [[0, 100], [0, 100], [-100, 100]]);
+      if (!l) { kept.push(item); continue; }
+      $("black").value = l.black;
+      $("white").value = l.white;
+      $("contrast").value = l.contrast;
+      showSliderValues();
+      changed = true;
+    } else {
+      kept.push(item);
+    }
+  }
+  if (changed) $("options").value = kept.join(" ");
+}
+
 function requestOptions() {
   return [...controlOptions(), $("options").value.trim()].filter(Boolean).join(" ");
+}
+
+// What a conversion is asked with: the same twice gives the same page.
+function requestKey() {
+  return JSON.stringify([$("mode").value, requestOptions(), $("fit").value, $("fit").value && $("tones").value]);
 }
 
 // ---- converting ----
 
 function scheduleConversion(delay = kSettleMs) {
   clearTimeout(state.timer);
-  if (state.file) state.timer = setTimeout(convert, delay);
+  saveSettings();
+  if (state.shown) state.timer = setTimeout(convertAll, delay);
 }
 
-function setStatus(text, error = false) {
+function setStatus(text, kind = "") {
   $("status").textContent = text;
-  $("status").classList.toggle("error", error);
+  $("status").className = "status" + (kind ? " " + kind : "");
 }
 
-// What a conversion is asked with: the same twice gives the same page.
-function requestKey() {
-  return [state.file, $("mode").value, requestOptions(), $("fit").value, $("fit").value && $("tones").value];
+// Why the settings cannot be converted as they are, before asking the studio.
+function settingsProblem() {
+  if (+$("black").value >= +$("white").value) {
+    return `The black limit (${$("black").value} %) must be below the white limit (${$("white").value} %).`;
+  }
+  return "";
 }
 
-function sameRequest(a, b) {
-  return a && b && a.length === b.length && a.every((value, i) => value === b[i]);
+async function upload(picture, signal) {
+  const form = new FormData();
+  form.append("picture", picture.file, picture.file.name);
+  const response = await fetch("/api/picture", {
+    method: "POST", body: form, headers: { "X-Miralux-Token": token }, signal,
+  });
+  const answer = await response.json();
+  if (!response.ok) throw Object.assign(new Error(answer.error), { answer });
+  picture.id = answer.picture;
 }
 
-async function convert() {
-  if (!state.file) return;
+// Converts `picture` with the settings shown: the studio's answer, and
+// whether it was a page.
+async function convertPicture(picture, signal) {
+  for (let attempt = 0; ; ++attempt) {
+    if (!picture.id) await upload(picture, signal);
+    const form = new FormData();
+    form.append("picture", picture.id);
+    form.append("mode", $("mode").value);
+    form.append("options", requestOptions());
+    if ($("fit").value) {
+      form.append("fit", $("fit").value);
+      form.append("tones", $("tones").value);
+    }
+    const response = await fetch("/api/convert", {
+      method: "POST", body: form, headers: { "X-Miralux-Token": token }, signal,
+    });
+    const answer = await response.json();
+    // A picture the studio no longer keeps is uploaded again, once.
+    if (response.status === 404 && answer.picture_gone && attempt === 0) {
+      picture.id = null;
+      continue;
+    }
+    return { answer, ok: response.ok };
+  }
+}
+
+// The picture shown first, then the others, one after the other.
+async function convertAll() {
+  if (!state.shown) return;
+  absorbTypedOptions();
+  state.window = clampWindow(state.window);
+  showWindowInputs(state.window);
+  saveSettings();
+  const problem = settingsProblem();
+  if (problem) {
+    if (state.request) state.request.abort();
+    for (const picture of state.pictures) picture.key = null;
+    markStale(problem);
+    updateArchive();
+    return;
+  }
   const key = requestKey();
-  if (sameRequest(key, state.shownKey) && !state.request) return;  // that page is shown already
+  const order = [state.shown, ...state.pictures.filter((picture) => picture !== state.shown)];
+  const waiting = order.filter((picture) => picture.key !== key);
+  if (!waiting.length) return;  // every page of these settings is there
   if (state.request) state.request.abort();
   const request = new AbortController();
   state.request = request;
   $("busy").hidden = false;
-  setStatus("Converting\u2026");
-  const form = new FormData();
-  form.append("picture", state.file, state.file.name);
-  form.append("mode", $("mode").value);
-  form.append("options", requestOptions());
-  if ($("fit").value) {
-    form.append("fit", $("fit").value);
-    form.append("tones", $("tones").value);
-  }
+  if (waiting[0] === state.shown) setStatus("Converting\u2026");
   try {
-    const response = await fetch("/api/convert", {
-      method: "POST", body: form, headers: { "X-Miralux-Token": token }, signal: request.signal,
-    });
-    const answer = await response.json();
-    if (state.request !== request) return;
-    if (!response.ok) {
-      state.shownKey = null;
-      showFailure(answer);
-    } else {
-      state.shownKey = key;
-      showResult(answer);
+    for (const picture of waiting) {
+      if (picture.key === key) continue;
+      picture.busy = true;
+      drawTray();
+      let outcome;
+      try {
+        outcome = await convertPicture(picture, request.signal);
+      } catch (error) {
+        if (error.name === "AbortError") return;
+        outcome = { answer: error.answer || { error: "The studio does not answer: " + error.message }, ok: false };
+      } finally {
+        picture.busy = false;
+      }
+      if (state.request !== request) return;
+      picture.key = key;
+      picture.result = outcome.ok ? outcome.answer : null;
+      picture.error = outcome.ok ? null : outcome.answer;
+      if (picture === state.shown) show(picture);
+      drawTray();
+      updateArchive();
     }
-  } catch (error) {
-    if (error.name !== "AbortError") setStatus("The studio does not answer: " + error.message, true);
   } finally {
     if (state.request === request) {
       state.request = null;
@@ -115,45 +305,110 @@ async function convert() {
   }
 }
 
+function show(picture) {
+  if (picture.result) showResult(picture.result);
+  else if (picture.error) showFailure(picture.error);
+}
+
+// The last good page stays in sight, dimmed and marked, and nothing of it
+// can be downloaded, sent or saved: it is not what the settings make.
+function markStale(reason) {
+  stopPlaying();
+  const hadPage = !!state.result || $("screen").classList.contains("stale");
+  state.result = null;
+  $("screen").classList.toggle("stale", hadPage);
+  $("page-badge").textContent = "Stale: the last good page";
+  setStatus(reason, "error");
+  // The figures and the command were the old page's.
+  for (const id of ["bytes", "seconds", "seconds-4800", "seconds-9600"]) $(id).textContent = "\u2013";
+  $("command").textContent = "\u2013";
+  for (const id of ["download", "download-drcs", "save-settings"]) setLink(id, null);
+  $("send").disabled = true;
+  $("play").disabled = true;
+}
+
 function showFailure(answer) {
-  let error = answer.error || "The conversion failed.";
-  if (state.file && !state.file.name.toLowerCase().endsWith(".pcx") && !$("fit").value) {
-    error += " \u2014 choose a preparation to convert it through miralux-prep.";
-  }
-  setStatus(error, true);
+  markStale(answer.error || "The conversion failed.");
   $("report").textContent = (answer.lines || []).join("\n");
+  if (answer.command) $("command").textContent = answer.command;
 }
 
 function showResult(answer) {
   stopPlaying();
   state.result = answer;
+  $("screen").classList.remove("stale");
+  $("page-badge").textContent = "Minitel";
   $("bytes").textContent = answer.bytes;
-  $("seconds").textContent = seconds(answer.times["1200"]);
+  // A photo page's time is the program's (it reckons at the photo
+  // Minitel's speed); the others' at each line speed.
+  const photo = answer.photo && answer.program_seconds !== undefined;
+  $("seconds").textContent = seconds(photo ? answer.program_seconds : answer.times["1200"]);
+  $("seconds-label").textContent = photo ? "seconds, as miralux reckons this photo" : "seconds at 1200 baud";
+  $("figure-more").hidden = photo;
   $("seconds-4800").textContent = seconds(answer.times["4800"]);
   $("seconds-9600").textContent = seconds(answer.times["9600"]);
   $("command").textContent = answer.command;
   $("report").textContent = answer.lines.join("\n");
   setStatus(answer.summary || "");
 
-  const download = $("download");
-  download.href = withToken(answer.page);
-  download.download = answer.page_name;
-  download.textContent = "Download " + answer.page_name;
-  download.classList.remove("disabled");
-  const drcs = $("download-drcs");
-  drcs.hidden = !answer.drcs;
-  if (answer.drcs) {
-    drcs.href = withToken(answer.drcs);
-    drcs.download = answer.drcs_name;
-    drcs.textContent = answer.drcs_name;
-    drcs.classList.remove("disabled");
-  }
+  setLink("download", answer.page, answer.page_name);
+  $("download").textContent = "Download " + answer.page_name;
+  $("download-drcs").hidden = !answer.drcs;
+  setLink("download-drcs", answer.drcs || null, answer.drcs_name);
+  if (answer.drcs) $("download-drcs").textContent = answer.drcs_name;
+  setLink("save-settings", answer.options_file, "");
   $("send").disabled = false;
   $("play").disabled = false;
+  $("window-tool").disabled = false;
   showPreview(previewAddress());
   drawWindow(state.window);
   placeOnCells($("original"), state.window);
   for (const id of ["divider", "photo-badge", "page-badge"]) $(id).hidden = false;
+}
+
+// ---- several pictures ----
+
+function drawTray() {
+  const tray = $("tray");
+  tray.hidden = state.pictures.length < 2;
+  document.body.classList.toggle("several", !tray.hidden);
+  tray.replaceChildren(...state.pictures.map((picture) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = picture.name;
+    const note = document.createElement("small");
+    note.textContent = picture.busy ? "\u2026" : picture.result ? picture.result.bytes + " B" : picture.error ? "failed" : "";
+    button.append(note);
+    button.title = picture.error ? picture.error.error : picture.name;
+    button.classList.toggle("failed", !!picture.error && !picture.busy);
+    button.setAttribute("aria-current", picture === state.shown ? "true" : "false");
+    button.addEventListener("click", () => showPicture(picture));
+    return button;
+  }));
+}
+
+// The archive of the pages, once each picture has been converted with these
+// settings (a picture that failed has none: the link says how many there are).
+function updateArchive() {
+  const all = $("download-all");
+  all.hidden = state.pictures.length < 2;
+  const key = requestKey();
+  const settled = !settingsProblem() && state.pictures.every((picture) => picture.key === key && !picture.busy);
+  const pages = state.pictures.filter((picture) => picture.key === key && picture.result);
+  const failed = state.pictures.length - pages.length;
+  all.textContent = `Download ${pages.length === state.pictures.length ? "all " : ""}${pages.length} ` +
+                    `page${pages.length === 1 ? "" : "s"} (.zip)`;
+  all.title = settled && failed ? `${failed} of the pictures made no page` : "Every page in one ZIP archive";
+  setLink("download-all", state.pictures.length > 1 && settled && pages.length
+    ? "/api/archive.zip?ids=" + pages.map((picture) => picture.result.id).join(",") : null, "miralux-pages.zip");
+}
+
+function showPicture(picture) {
+  state.shown = picture;
+  showOriginal(picture.file);
+  drawTray();
+  if (picture.key === requestKey()) show(picture);
+  scheduleConversion(0);
 }
 
 // ---- the preview ----
@@ -164,18 +419,19 @@ function previewAddress(time) {
   if ($("colour").checked) query.push("colour=1");
   if (time !== undefined) query.push("t=" + time.toFixed(2));
   if (query.length) address += "?" + query.join("&");
-  return withToken(address);
+  return address;
 }
 
 // Shows the picture once it has loaded, so that the page never flickers;
 // `wanted` says whether it is still to be shown then.
 function showPreview(address, then, wanted = () => true) {
+  const id = state.result ? state.result.id : "";
   const picture = new Image();
   picture.onload = () => {
-    if (!wanted()) return;
+    if (!wanted() || !state.result || state.result.id !== id) return;
     const preview = $("preview");
     preview.src = address;
-    preview.dataset.page = state.result ? state.result.id : "";
+    preview.dataset.page = id;
     if (then) then();
   };
   picture.onerror = () => { if (then) then(); };
@@ -200,7 +456,7 @@ function play() {
   }
   if (!state.result) return;
   const speed = +$("play-speed").value;
-  const total = state.result.times["1200"];  // the page's seconds at 1200 baud
+  const total = state.result.times["1200"];  // the page's seconds at 1200 baud, its .DRC file included
   const run = { stopped: false, start: performance.now() };
   state.playing = run;
   $("play").innerHTML = "&#9632; Stop";
@@ -233,7 +489,7 @@ function placeOnCells(element, w) {
 
 function drawWindow(w) {
   const box = $("window-box");
-  box.hidden = !state.result;
+  box.hidden = !state.result && !$("screen").classList.contains("stale");
   placeOnCells(box, w);
 }
 
@@ -261,6 +517,8 @@ function setupWindowDrag() {
   let anchor = null;
   screen.addEventListener("pointerdown", (event) => {
     if (!state.result || event.button !== 0) return;
+    // A finger draws only with the window tool on; otherwise it scrolls.
+    if (event.pointerType === "touch" && !state.windowTool) return;
     anchor = cellAt(event);
     screen.setPointerCapture(event.pointerId);
     stopPlaying();
@@ -284,29 +542,39 @@ function setupWindowDrag() {
   screen.addEventListener("pointercancel", () => { anchor = null; drawWindow(state.window); });
 
   const setWindow = (w) => {
-    state.window = w;
-    showWindowInputs(w);
-    drawWindow(w);
+    state.window = clampWindow(w);
+    showWindowInputs(state.window);
+    drawWindow(state.window);
     scheduleConversion(0);
   };
   const fromInputs = () => {
-    const number = (id, low, high) => Math.max(low, Math.min(high, Math.round(+$(id).value) || low));
-    state.window = {
-      col: number("window-col", 0, kColumns - 1),
-      row: number("window-row", 0, kRows - 1),
-      width: number("window-width", 1, kColumns),
-      height: number("window-height", 1, kRows),
-    };
+    state.window = clampWindow({
+      col: $("window-col").value, row: $("window-row").value,
+      width: $("window-width").value, height: $("window-height").value,
+    });
     drawWindow(state.window);
-    scheduleConversion();
+    scheduleConversion(kTypingMs);
   };
   for (const id of ["window-col", "window-row", "window-width", "window-height"]) {
     $(id).addEventListener("input", fromInputs);
+    // Once a box is left, it shows the value the command uses.
+    $(id).addEventListener("change", () => showWindowInputs(state.window));
   }
   $("window-reset").addEventListener("click", () => setWindow({ ...kDefaultWindow }));
+  $("window-tool").addEventListener("click", () => {
+    state.windowTool = !state.windowTool;
+    $("window-tool").setAttribute("aria-pressed", String(state.windowTool));
+    screen.classList.toggle("drawing", state.windowTool);
+  });
 }
 
 // ---- the divider between the photograph and the page ----
+
+function setSplit(split) {
+  const value = Math.max(0, Math.min(100, split));
+  $("screen").style.setProperty("--split", value.toFixed(2) + "%");
+  $("divider").setAttribute("aria-valuenow", String(Math.round(value)));
+}
 
 function setupDivider() {
   const divider = $("divider");
@@ -320,12 +588,20 @@ function setupDivider() {
   divider.addEventListener("pointermove", (event) => {
     if (!dragging) return;
     const area = screen.getBoundingClientRect();
-    const split = Math.max(0, Math.min(100, (event.clientX - area.left) / area.width * 100));
-    screen.style.setProperty("--split", split.toFixed(2) + "%");
+    setSplit((event.clientX - area.left) / area.width * 100);
   });
   const release = () => { dragging = false; };
   divider.addEventListener("pointerup", release);
   divider.addEventListener("pointercancel", release);
+  divider.addEventListener("keydown", (event) => {
+    const now = +divider.getAttribute("aria-valuenow");
+    const step = event.shiftKey ? 1 : 5;
+    const moves = { ArrowLeft: now - step, ArrowDown: now - step, ArrowRight: now + step, ArrowUp: now + step,
+                    PageDown: now - 25, PageUp: now + 25, Home: 0, End: 100 };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    setSplit(moves[event.key]);
+  });
 }
 
 // ---- the photograph beside the page ----
@@ -389,6 +665,21 @@ function decodePcx(bytes) {
   return picture;
 }
 
+// The format of a picture by its first bytes, as the studio reads them; null
+// for a file that is no picture it converts.
+function pictureFormat(bytes) {
+  const text = String.fromCharCode(...bytes.subarray(0, 12));
+  if (bytes[0] === 0x0A && bytes.length >= 128) return "PCX";
+  if (text.startsWith("\x89PNG")) return "PNG";
+  if (bytes[0] === 0xFF && bytes[1] === 0xD8 && bytes[2] === 0xFF) return "JPEG";
+  if (text.startsWith("GIF8")) return "GIF";
+  if (text.startsWith("BM")) return "BMP";
+  if (text.startsWith("II*\0") || text.startsWith("MM\0*")) return "TIFF";
+  if (text.startsWith("RIFF") && text.slice(8, 12) === "WEBP") return "WebP";
+  if (/^P[1-7]\s/.test(text)) return "PNM";
+  return null;
+}
+
 async function showOriginal(file) {
   const canvas = $("original");
   const context = canvas.getContext("2d");
@@ -425,14 +716,32 @@ function fitPhotograph() {
   $("original").style.objectFit = shape;
 }
 
-function choosePicture(file) {
-  if (!file) return;
-  state.file = file;
-  showOriginal(file);
-  scheduleConversion(0);
+// The pictures chosen or dropped: those the studio reads are added (the
+// first shown), the others refused here, before anything is sent.
+async function choosePictures(files) {
+  const refused = [];
+  const added = [];
+  for (const file of files) {
+    const start = new Uint8Array(await file.slice(0, 128).arrayBuffer());
+    if (!pictureFormat(start)) {
+      refused.push(file.name);
+      continue;
+    }
+    const picture = { file, name: file.name, id: null, key: null, result: null, error: null, busy: false };
+    state.pictures.push(picture);
+    added.push(picture);
+  }
+  if (added.length) {
+    showPicture(added[0]);
+    updateArchive();
+  }
+  if (refused.length) {
+    setStatus(refused.join(", ") + (refused.length > 1 ? " are" : " is") +
+              " not a picture the studio reads (PCX, PNG, JPEG, GIF, BMP, TIFF, WebP, PNM).", "error");
+  }
 }
 
-// A picture dropped anywhere on the page is the one converted (and never
+// Pictures dropped anywhere on the page are the ones converted (and never
 // opened by the browser in place of the page).
 function setupDrop() {
   const stage = $("stage");
@@ -448,9 +757,12 @@ function setupDrop() {
   window.addEventListener("drop", (event) => {
     event.preventDefault();
     stage.classList.remove("dragging");
-    if (event.dataTransfer && event.dataTransfer.files.length) choosePicture(event.dataTransfer.files[0]);
+    if (event.dataTransfer && event.dataTransfer.files.length) choosePictures([...event.dataTransfer.files]);
   });
-  $("picture").addEventListener("change", () => choosePicture($("picture").files[0]));
+  $("picture").addEventListener("change", () => {
+    choosePictures([...$("picture").files]);
+    $("picture").value = "";
+  });
 }
 
 // ---- sending to the Minitel ----
@@ -462,17 +774,19 @@ async function send() {
   const progress = $("send-progress");
   $("send").disabled = true;
   log.hidden = false;
+  log.className = "log";
   progress.hidden = false;
   progress.value = 0;
   log.textContent = "Sending\u2026";
-  const address = withToken("/api/send/" + id);
+  const address = "/api/send/" + id;
   try {
     const response = await fetch(address, { method: "POST", headers: { "X-Miralux-Token": token } });
     let answer = await response.json();
     if (!response.ok) {
       log.textContent = answer.error;
+      log.className = "log failed";
       progress.hidden = true;
-      $("send").disabled = false;
+      $("send").disabled = !state.result;
       return;
     }
     while (answer.state === "sending") {
@@ -482,14 +796,23 @@ async function send() {
       answer = await (await fetch(address, { headers: { "X-Miralux-Token": token } })).json();
     }
     progress.value = answer.percent;
-    log.textContent = answer.lines.join("\n");
+    // The warning first: the lines alone ("Ok.") would read as a success.
+    log.textContent = (answer.warning ? "Warning: " + answer.warning + "\n\n" : "") + answer.lines.join("\n");
+    log.className = "log" + (answer.state === "warning" ? " warning" : answer.state === "failed" ? " failed" : "");
   } catch (error) {
     log.textContent = "The studio does not answer: " + error.message;
+    log.className = "log failed";
   }
-  $("send").disabled = false;
+  $("send").disabled = !state.result;
 }
 
 // ---- the controls ----
+
+function showSliderValues() {
+  for (const [id, unit] of [["contrast", ""], ["black", " %"], ["white", " %"]]) {
+    $(id + "-value").textContent = $(id).value + unit;
+  }
+}
 
 function setupControls() {
   $("mode").addEventListener("change", () => scheduleConversion(0));
@@ -499,20 +822,24 @@ function setupControls() {
     scheduleConversion(0);
   });
   $("tones").addEventListener("change", () => scheduleConversion(0));
-  $("options").addEventListener("input", () => scheduleConversion());
+  // Typing converts when it pauses, Enter or leaving the box at once.
+  $("options").addEventListener("input", () => scheduleConversion(kTypingMs));
   $("options").addEventListener("change", () => scheduleConversion(0));
   $("options").addEventListener("keydown", (event) => { if (event.key === "Enter") scheduleConversion(0); });
-  const sliders = [["contrast", ""], ["black", " %"], ["white", " %"]];
-  for (const [id, unit] of sliders) {
+  for (const id of ["contrast", "black", "white"]) {
     $(id).addEventListener("input", () => {
-      $(id + "-value").textContent = $(id).value + unit;
+      showSliderValues();
       scheduleConversion();
     });
   }
-  $("colour").addEventListener("change", () => { if (state.result && !state.playing) showPreview(previewAddress()); });
+  $("colour").addEventListener("change", () => {
+    saveSettings();
+    if (state.result && !state.playing) showPreview(previewAddress());
+  });
+  $("play-speed").addEventListener("change", saveSettings);
   $("play").addEventListener("click", play);
   $("send").addEventListener("click", send);
-  $("send").title = "Send the page to the Minitel on COM " + serialPort;
+  $("send").title = "Send the page to the Minitel on " + sendTarget();
   $("copy").addEventListener("click", async () => {
     try {
       await navigator.clipboard.writeText($("command").textContent);
@@ -524,6 +851,7 @@ function setupControls() {
   });
 }
 
+restoreSettings();
 setupDrop();
 setupWindowDrag();
 setupDivider();

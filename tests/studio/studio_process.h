@@ -33,7 +33,7 @@ class StudioProcess {
   // The scratch TMPDIR, where its working directory lives.
   const ScratchDir& tmpdir() const { return tmpdir_; }
   // The conversion directories it holds now, and the pictures' ("picture").
-  std::vector<std::string> ConversionDirectories(const std::string& kind = "conversion") const;
+  std::vector<std::string> ConversionDirectories(const std::string& kind = "run") const;
 
   // Sends SIGTERM and waits; the exit status, -1 when it had to be killed.
   int Stop();

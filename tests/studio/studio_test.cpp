@@ -340,6 +340,13 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
               PageOfCommand(command, dir, JsonField(answer->body, "page_name"), photo, "photo.png"))
         << command;
   }
+  // A PCX upload whose name has 8 letters or more: the prepared file is its
+  // own file, not the upload it looks like in 8.3.
+  const auto plain = Convert(ReadAll(kSample), "semigraphic", "", "landscape.pcx");
+  const auto prepared = Convert(ReadAll(kSample), "semigraphic", "", "landscape.pcx", {{"tones", "linear", "", ""}});
+  ASSERT_TRUE(plain && prepared);
+  ASSERT_EQ(prepared->status, 200) << prepared->body;
+  EXPECT_NE(Get(JsonField(plain->body, "page")), Get(JsonField(prepared->body, "page")));
   for (const auto& [field, value] : {std::pair{"fit", "crop"}, std::pair{"fit", "fit=8"}, std::pair{"tones", "sepia"}}) {
     const auto answer = Convert(ReadAll(photo), "", "", "photo.png", {{field, value, "", ""}});
     ASSERT_TRUE(answer);
@@ -774,7 +781,7 @@ TEST_F(StudioTest, FailuresSayTheProgramsCauseFirst) {
   ASSERT_TRUE(photo);
   ASSERT_EQ(photo->status, 200) << photo->body;
   EXPECT_THAT(photo->body, ::testing::Not(HasSubstr(studio_->tmpdir().path())));
-  EXPECT_THAT(JsonField(photo->body, "report"), HasSubstr("convert MIRALUX.PCX -colorspace Gray"));
+  EXPECT_THAT(JsonField(photo->body, "report"), HasSubstr("convert pcx:MIRALUX.PCX -colorspace Gray"));
   EXPECT_EQ(JsonField(photo->body, "photo"), "true");
   EXPECT_NE(JsonField(photo->body, "program_seconds"), "");
 }

@@ -229,7 +229,9 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
   auto conversion = std::make_shared<Conversion>();
   conversion->id = RandomHex();
   conversion->picture = request.picture;
-  conversion->directory = studio.store.MakeDirectory("conversion");
+  // A short name: the photo mode's converter gets both its working files'
+  // paths within 255 characters.
+  conversion->directory = studio.store.MakeDirectory("run");
   if (conversion->directory.empty()) return Failure(kServerError, "cannot make a working directory");
   if (!LinkPicture(picture, conversion->directory)) {
     return Failure(kServerError, "cannot put the picture into its working directory");

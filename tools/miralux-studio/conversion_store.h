@@ -47,7 +47,7 @@ class ConversionStore {
   void Close();
   const std::string& root() const { return root_; }
 
-  // A new directory for a conversion or a picture ("conversion", "picture"
+  // A new directory for a conversion or a picture ("run", "picture"
   // and six random characters), empty when it cannot be made.
   std::string MakeDirectory(const std::string& kind);
   // Keeps `conversion`, forgetting the oldest beyond kKeptConversions.

@@ -103,9 +103,12 @@ bool HasPopcountInstruction() {
 // GCC 12 warns of the "undefined" pass-through operand its own AVX-512
 // headers give the unmasked shifts, widenings and absolute values as
 // possibly uninitialised: the operand is never read (every lane is
-// written). The warning is off for the vector scan alone.
+// written). The warning is off for the vector scan alone (clang has no
+// such warning).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define MIRALUX_VECTOR_SCAN "avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vpopcntdq,popcnt"
 
@@ -270,7 +273,9 @@ struct LaneGlyphs {
   }
   KeepListBest(best, list, best_index, best_score, best_inverse);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace

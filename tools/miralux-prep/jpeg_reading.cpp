@@ -16,6 +16,11 @@ namespace {
 constexpr int kLargestSide = 16384;                       // kMaxPictureSide
 constexpr unsigned long long kMostPixels = 64ULL << 20;   // kMaxPicturePixels
 constexpr int kExifMarker = JPEG_APP0 + 1;
+// The decoder's memory, at most (the memory ImageMagick is given), and the
+// scans of a progressive file (a dozen or so in a camera's): a file beyond
+// either is left to ImageMagick, which refuses it or reads it as before.
+constexpr long kMostDecoderMemory = 1024L << 20;
+constexpr int kMostScans = 1000;
 
 // The decoder's errors leave the decoding by a jump; its warnings (damaged
 // data it goes past) are only counted, and say nothing.
@@ -30,6 +35,11 @@ struct QuietErrors {
 
 void CountWarnings(j_common_ptr info, int level) {
   if (level < 0) ++info->err->num_warnings;
+}
+
+void BoundScans(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMostScans) LeaveOnError(info);
 }
 
 uint32_t Read16(const unsigned char* p, bool big_endian) {
@@ -64,8 +74,12 @@ bool Decode(jpeg_decompress_struct& info, QuietErrors& errors, const std::string
             int least_height, std::vector<float>& stored, int& orientation, int& own_width, int& own_height,
             int& width, int& height) {
   std::vector<JSAMPLE> row;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = BoundScans;
   if (setjmp(errors.leave) != 0) return false;
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMostDecoderMemory;
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&info, kExifMarker, 0xFFFF);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;

@@ -291,6 +291,28 @@ TEST(PrepProgramTest, TheSystemsImageMagickPolicyIsNamedWhenItRefuses) {
   }
 }
 
+// Under the system's own policy (Debian's allows 16000 pixels a side), the
+// sides this program promises are read: its own policy of the two limits is
+// found first while ImageMagick starts, and left nowhere afterwards.
+TEST(PrepProgramTest, PicturesOf16384PixelsASideAreRead) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("tmp"));
+  // Made with Pillow: the policy keeps ImageMagick's own convert from making them.
+  const std::string command = "cd '" + dir.path() + "' && /usr/bin/python3 -c \"from PIL import Image; "
+                              "Image.new('L', (16001, 8), 128).save('wide.png'); "
+                              "Image.new('L', (8, 16384), 128).save('tall.png')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"wide.png", "tall.png"}) {
+    SCOPED_TRACE(name);
+    RunOptions options = InDir(dir);
+    options.program = MIRALUX_PREP_BINARY;
+    options.env = {"TMPDIR=" + dir.File("tmp")};
+    const ProgramResult run = RunMiralux({name, "OUT.PCX", "--print-size"}, options);
+    EXPECT_EQ(run.out, name == std::string("wide.png") ? "16001x8\n" : "8x16384\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
+  }
+}
+
 TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   ScratchDir dir;
   ProgramResult run = RunPrep(dir, {"absent.png", "OUT.PCX"}, kStatusFailed);

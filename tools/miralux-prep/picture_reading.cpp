@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -179,6 +180,46 @@ bool PolicyRefuses(uint64_t width, uint64_t height, std::string& error) {
   return true;
 }
 
+// A policy of this process's own that lets ImageMagick take the sides this
+// program takes, 16384 pixels (Debian's policy allows 16000): a file holding
+// only those two limits, in a private directory found first along
+// MAGICK_CONFIGURE_PATH while ImageMagick starts (it reads its policies
+// then), removed right after with the variable. Every other rule and limit
+// of the system's policy stays (ImageMagick reads both files, and each
+// limit comes from the first that sets it). Nothing is done where the
+// variable is set already: a policy chosen that way is kept whole.
+class SidesPolicy {
+ public:
+  SidesPolicy() {
+    if (std::getenv("MAGICK_CONFIGURE_PATH") != nullptr) return;
+    const char* temporary = std::getenv("TMPDIR");
+    std::string directory = std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+                            "/miralux-prep.XXXXXX";
+    if (::mkdtemp(directory.data()) == nullptr) return;
+    directory_ = directory;
+    const std::string side = std::to_string(kMaxPictureSide);
+    const std::string policy = "<policymap>\n  <policy domain=\"resource\" name=\"width\" value=\"" + side +
+                               "\"/>\n  <policy domain=\"resource\" name=\"height\" value=\"" + side +
+                               "\"/>\n</policymap>\n";
+    const int fd = ::open((directory_ + "/policy.xml").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool written = ::write(fd, policy.data(), policy.size()) == static_cast<ssize_t>(policy.size());
+    ::close(fd);
+    if (written) ::setenv("MAGICK_CONFIGURE_PATH", directory_.c_str(), 1);
+  }
+  ~SidesPolicy() {
+    if (directory_.empty()) return;
+    ::unsetenv("MAGICK_CONFIGURE_PATH");
+    ::unlink((directory_ + "/policy.xml").c_str());
+    ::rmdir(directory_.c_str());
+  }
+  SidesPolicy(const SidesPolicy&) = delete;
+  SidesPolicy& operator=(const SidesPolicy&) = delete;
+
+ private:
+  std::string directory_;  // empty: none made
+};
+
 }  // namespace
 
 void InitPictureReading(const char* program_path) {
@@ -186,7 +227,10 @@ void InitPictureReading(const char* program_path) {
   static bool started = false;
   if (started) return;
   started = true;
-  Magick::InitializeMagick(program_path);
+  {
+    const SidesPolicy sides;
+    Magick::InitializeMagick(program_path);
+  }
   Magick::ResourceLimits::width(kMaxPictureSide);
   Magick::ResourceLimits::height(kMaxPictureSide);
   Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPicturePixels));

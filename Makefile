@@ -20,7 +20,7 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
             libmagick++-dev:/usr/include/ImageMagick-6/Magick++.h pkg-config:/usr/bin/pkg-config \
             python3-pil:/usr/lib/python3/dist-packages/PIL/Image.py \
             libjpeg-turbo-progs:/usr/bin/jpegtran \
-            time:/usr/bin/time \
+            time:/usr/bin/time valgrind:/usr/bin/valgrind \
             clang-14:/usr/bin/clang++-14 libfuzzer-14-dev:/usr/lib/llvm-14/lib/libFuzzer.a \
             libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
             libcpp-httplib-dev:/usr/include/httplib.h chromium:/usr/bin/chromium \

@@ -113,9 +113,10 @@ httplib::Client ClientOf(const RunningStudio& studio) {
   return client;
 }
 
-// One conversion of the sample; its id, empty on a failure.
-std::string Convert(const RunningStudio& studio, const std::string& picture, const std::string& mode) {
-  httplib::MultipartFormDataItems form = {{"picture", picture, "coffee.pcx", ""}, {"mode", mode, "", ""}};
+// One conversion of a picture (the sample unless named); its id, empty on a failure.
+std::string Convert(const RunningStudio& studio, const std::string& picture, const std::string& mode,
+                    const std::string& name = "coffee.pcx") {
+  httplib::MultipartFormDataItems form = {{"picture", picture, name, ""}, {"mode", mode, "", ""}};
   const auto answer = ClientOf(studio).Post("/api/convert", form);
   if (!answer || answer->status != 200) return "";
   std::smatch match;
@@ -133,6 +134,29 @@ void BM_StudioConversion(benchmark::State& state) {
   state.SetLabel(kModes[state.range(0)]);
 }
 BENCHMARK(BM_StudioConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A photograph of one megapixel (tests/prep/data/coffee.jpg enlarged to
+// 1224 x 816 by ImageMagick, quality 90), converted from its upload: the
+// companion prepares it, then the converter makes the page.
+void BM_StudioPhotoConversion(benchmark::State& state) {
+  const RunningStudio& studio = Studio();
+  const std::string photo = std::string(P_tmpdir) + "/miralux-bench-photo.jpg";
+  const std::string make = "/usr/bin/convert '" MIRALUX_PREP_DATA "/coffee.jpg' -resize '1224x816!' -quality 90 '" +
+                           photo + "'";
+  if (std::system(make.c_str()) != 0) {
+    state.SkipWithError("the photograph could not be made");
+    return;
+  }
+  const std::string picture = ReadAll(photo);
+  std::remove(photo.c_str());
+  for (auto _ : state) {
+    if (Convert(studio, picture, kModes[state.range(0)], "photo.jpg").empty()) {
+      state.SkipWithError("the conversion failed");
+    }
+  }
+  state.SetLabel(kModes[state.range(0)]);
+}
+BENCHMARK(BM_StudioPhotoConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StudioBurst(benchmark::State& state) {
   const RunningStudio& studio = Studio();

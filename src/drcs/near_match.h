@@ -36,10 +36,11 @@ struct NearScan {
 // Scores the glyphs of a list that can reach the threshold (80 - |count -
 // lit| agreeing pixels at most; 80 - |count - (80 - lit)| in inverse video)
 // and puts the list's best into `best` when it scores strictly higher.
-// `use` picks the build of the scan: the processor's POPCNT instruction
-// where it has one (found once at run time), or the baseline's bit count
-// (the same scores; kept for comparing the two).
-enum class PopcountUse : uint8_t { kInstructionWhereThere, kBaseline };
+// `use` picks the build of the scan: the fastest the processor has (found
+// once at run time: with the pushed score, eight glyphs at a time in
+// AVX-512 registers, else the POPCNT instruction), the POPCNT build alone,
+// or the baseline's bit count (the same scores; kept for comparing them).
+enum class PopcountUse : uint8_t { kInstructionWhereThere, kPopcountOnly, kBaseline };
 void NearSearch(const NearScan& scan, NearBest& best, const CandidateList& list,
                 PopcountUse use = PopcountUse::kInstructionWhereThere);
 

@@ -209,25 +209,6 @@ std::size_t LookUpLuminances(PcxReader& reader, const uint8_t* indices, std::siz
   return uniform;
 }
 
-// Decoded bytes turned into luminances on their way into a picture line, a
-// run as one lookup and one fill; counts the bytes that came from runs.
-struct LuminanceSink {
-  uint8_t* out;
-  const uint8_t* end;
-  const uint8_t* table;
-  std::size_t run_bytes = 0;
-  void Put(uint8_t value) { *out++ = table[value]; }
-  void Copy(const uint8_t* raw, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = table[raw[i]];
-    out += n;
-  }
-  void Fill(uint8_t value, uint64_t n) {
-    FillBytes(out, end, table[value], n);
-    out += n;
-    run_bytes += static_cast<std::size_t>(n);
-  }
-};
-
 // Where one plane line's wanted samples lie: the samples of columns x to
 // x + width - 1 come from the decoded bytes first to end - 1, and the plane
 // line takes `total` decoded bytes. A header with too few bytes per line has
@@ -265,15 +246,27 @@ void ReadPlaneLines(PcxReader& reader, const SourceRect& rect, std::vector<uint8
     return;
   }
   if (image.bits_per_pixel == 8) {  // one plane: bytes are indices
-    // A line of a photograph (short runs) is decoded window by window into
-    // colour indices, then looked up; a line of long runs is faster decoded
-    // run by run straight into luminances. Which one the last line was
-    // decides for the next (both give the same bytes).
+    if (reader.translate_in_decoder) {
+      // Every line window by window, each index turned into its luminance in
+      // vector registers as it is decoded, runs as one fill of theirs.
+      reader.indices.resize(line.size() + kDecodeSlack);
+      SkipPcxBytes(reader.file, reader.decoder, span.first);
+      DecodeTranslatedPcxBytes(reader.file, reader.decoder, reader.indices.data(), line.size(),
+                               reader.indices.size(), image.luminance_table);
+      SkipPcxBytes(reader.file, reader.decoder, span.total - span.end);
+      std::memcpy(line.data(), reader.indices.data(), line.size());
+      return;
+    }
+    // Without the vector instructions, a line of a photograph (short runs)
+    // is decoded window by window into colour indices, then looked up; a
+    // line of long runs is faster decoded run by run straight into
+    // luminances. Which one the last line was decides for the next (both
+    // give the same bytes).
     std::size_t run_bytes = 0;
     if (reader.lines_of_runs) {
       SkipPcxBytes(reader.file, reader.decoder, span.first);
       run_bytes = DecodePcxSpans(reader.file, reader.decoder, line.size(),
-                                 LuminanceSink{line.data(), line.data() + line.size(), image.luminance_table.data()})
+                                 TranslatingSink{line.data(), line.data() + line.size(), image.luminance_table.data()})
                       .run_bytes;
       SkipPcxBytes(reader.file, reader.decoder, span.total - span.end);
     } else {
@@ -342,6 +335,7 @@ bool OpenPcxFile(const std::string& shown_name, const std::string& linux_path, P
   reader.image = PcxImage{};
   ResetRunDecoder(reader.decoder);
   reader.lines_of_runs = false;
+  reader.translate_in_decoder = CanCompressShortRuns();
   if (!platform::OpenPathFile(linux_path, reader.file)) {
     const int reason = errno;
     platform::ConsoleWriteLine("Ouverture de '" + shown_name + "' impossible");

@@ -71,6 +71,10 @@ struct PcxReader {
   NibbleLuminanceCache nibble_luminances;
   PairLuminanceCache pair_luminances;
   bool lines_of_runs = false;  // the last 8-bit line came mostly from runs: decode the next run by run
+  // 8-bit lines decoded straight into luminances in vector registers (the
+  // CPU has AVX-512 VBMI2); else indices, then the lookup of the scalar
+  // path. Set by OpenPcx; both give the same luminances.
+  bool translate_in_decoder = false;
 };
 
 // Opens the picture `pcx_name` (a DOS name), checks its header and builds its

@@ -3,11 +3,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "picture/code_windows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace miralux {
@@ -39,14 +40,6 @@ struct BytesSink {
   }
 };
 
-// `n` literal bytes of a window (at most 64): 32 bytes at once, and 32
-// more for a longer stretch; `out` has kDecodeSlack bytes of room after the
-// `n` and `raw` the buffer's slack.
-inline void CopyLiterals(uint8_t* out, const uint8_t* raw, std::size_t n) {
-  std::memcpy(out, raw, 32);
-  if (n > 32) std::memcpy(out + 32, raw + 32, 32);
-}
-
 // `n` (at most 63) bytes of `value`: 8 bytes at once, 64 for a longer run.
 inline void FillRun(uint8_t* out, uint8_t value, unsigned n) {
   const uint64_t word = value * uint64_t{0x0101010101010101};
@@ -54,14 +47,27 @@ inline void FillRun(uint8_t* out, uint8_t value, unsigned n) {
   if (n > 8) std::memset(out, value, 64);
 }
 
+// How a window's literal stretches and runs are stored: as they are.
+struct PlainBytes {
+  // `n` literal bytes of a window (at most 64): 32 bytes at once, and 32
+  // more for a longer stretch; `out` has kDecodeSlack bytes of room after
+  // the `n` and `raw` the slack of the raw bytes.
+  static void CopyLiterals(uint8_t* out, const uint8_t* raw, std::size_t n) {
+    std::memcpy(out, raw, 32);
+    if (n > 32) std::memcpy(out + 32, raw + 32, 32);
+  }
+  static void Fill(uint8_t* out, uint8_t value, unsigned n) { FillRun(out, value, n); }
+};
+
 // Decodes the window at `raw` (its first byte a code) count by count into
-// `out`. Stops before a literal stretch or run that would take more than
-// `left` bytes, `next` then being that stretch's first byte, and returns
-// false; with kUnchecked, `left` must hold whatever the window can give. On
-// true `next` is the first byte after the window's last literal or run.
-template <bool kUnchecked>
-inline bool DecodeWindowByCount(const uint8_t* raw, uint64_t counts, uint8_t*& out, std::size_t& left,
-                                std::size_t& next) {
+// `out`, storing through `store` (PlainBytes, or a translation). Stops
+// before a literal stretch or run that would take more than `left` bytes,
+// `next` then being that stretch's first byte, and returns false; with
+// kUnchecked, `left` must hold whatever the window can give. On true `next`
+// is the first byte after the window's last literal or run.
+template <bool kUnchecked, typename Store>
+[[gnu::always_inline]] inline bool DecodeWindowByCount(const uint8_t* raw, uint64_t counts, uint8_t*& out,
+                                                       std::size_t& left, std::size_t& next, const Store& store) {
   next = 0;
   while (counts != 0) {
     const auto at = static_cast<std::size_t>(std::countr_zero(counts));
@@ -69,9 +75,9 @@ inline bool DecodeWindowByCount(const uint8_t* raw, uint64_t counts, uint8_t*& o
     const std::size_t literals = at - next;
     const unsigned length = raw[at] & kPcxRunCountMask;
     if (!kUnchecked && literals + length > left) return false;
-    CopyLiterals(out, raw + next, literals);
+    store.CopyLiterals(out, raw + next, literals);
     out += literals;
-    FillRun(out, raw[at + 1], length);  // a count of 0 fills nothing
+    store.Fill(out, raw[at + 1], length);  // a count of 0 fills nothing
     out += length;
     left -= literals + length;
     next = at + 1 + (length != 0);
@@ -79,7 +85,7 @@ inline bool DecodeWindowByCount(const uint8_t* raw, uint64_t counts, uint8_t*& o
   if (next < kCodeWindow) {  // literals up to the end of the window
     const std::size_t literals = kCodeWindow - next;
     if (!kUnchecked && literals > left) return false;
-    CopyLiterals(out, raw + next, literals);
+    store.CopyLiterals(out, raw + next, literals);
     out += literals;
     left -= literals;
     next = kCodeWindow;
@@ -176,6 +182,77 @@ constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
 }
 #endif
 
+#if defined(MIRALUX_PACKED_WINDOWS)
+#define MIRALUX_COMPRESSED_WINDOWS 1
+#define MIRALUX_AVX512 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
+
+// The 256 entries of a translation in four vector registers of 64.
+struct VectorTable {
+  __m512i quarter[4];
+};
+
+[[gnu::target(MIRALUX_AVX512)]] inline VectorTable LoadVectorTable(const ByteTranslation& translation) {
+  VectorTable table;
+  for (unsigned k = 0; k < 4; ++k) table.quarter[k] = _mm512_loadu_si512(translation.data() + 64 * k);
+  return table;
+}
+
+// Each byte of `indices` as its entry of the table: two lookups among 128
+// entries (the low seven bits choose one of two registers' bytes), and bit 7
+// says which of the two.
+[[gnu::target(MIRALUX_AVX512)]] inline __m512i Translate(__m512i indices, const VectorTable& table) {
+  const __m512i low = _mm512_permutex2var_epi8(table.quarter[0], indices, table.quarter[1]);
+  const __m512i high = _mm512_permutex2var_epi8(table.quarter[2], indices, table.quarter[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
+}
+
+// A window's literal stretches and runs stored through a translation: a
+// stretch as one vector of 64 translated bytes, a run as the fill of its
+// value's entry.
+struct TranslatedBytes {
+  VectorTable table;
+  const uint8_t* entries;
+  [[gnu::target(MIRALUX_AVX512)]] void CopyLiterals(uint8_t* out, const uint8_t* raw, std::size_t) const {
+    _mm512_storeu_si512(out, Translate(_mm512_loadu_si512(raw), table));
+  }
+  void Fill(uint8_t* out, uint8_t value, unsigned n) const { FillRun(out, entries[value], n); }
+};
+
+// The same decoding of a window of short runs as DecodeShortRunWindow, the
+// whole window as one vector: the masks compared at once, the counts of 2
+// replaced by the byte after them, each byte translated where a table is
+// given (the table of `store`), and the bytes kept compressed together.
+// `out` needs room for 65 bytes.
+template <typename Store>
+[[gnu::target(MIRALUX_AVX512)]] [[gnu::always_inline]] inline bool DecodeCompressedWindow(
+    const uint8_t* raw, uint64_t& counts, uint8_t*& out, std::size_t& next, const Store& store) {
+  const __m512i bytes = _mm512_loadu_si512(raw);
+  CodeMasks masks;
+  masks.flagged = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  masks.zero_counts = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const uint64_t longer = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC3)));
+  counts = WindowCounts(masks);
+  if ((counts & longer) != 0) return false;
+  const uint64_t twos = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC2)));
+  const uint64_t doubled = counts & twos;
+  const uint64_t kept = ~(counts & ~twos);
+  __m512i decoded = _mm512_mask_blend_epi8(doubled, bytes, _mm512_loadu_si512(raw + 1));
+  uint8_t last_value = raw[kCodeWindow];
+  if constexpr (!std::is_same_v<Store, PlainBytes>) {
+    decoded = Translate(decoded, store.table);
+    last_value = store.entries[last_value];
+  }
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, decoded));
+  out += std::popcount(kept);
+  next = kCodeWindow;
+  if ((counts & ~masks.zero_counts) >> 63 != 0) {  // a count on the last byte: its value follows the window
+    *out++ = last_value;
+    next = kCodeWindow + 1;
+  }
+  return true;
+}
+#endif
+
 // Decoded bytes of the plain decoder between windows, at most.
 constexpr std::size_t kPlainStep = 128;
 
@@ -191,7 +268,7 @@ bool RefillRunBuffer(platform::DosFile& file, RunDecoder& decoder) {
   if (decoder.exhausted) return false;
   const int64_t count = platform::ReadFile(file, decoder.buffer.data(), kRunBufferSize);
   decoder.position = 0;
-  decoder.valid = count > 0 ? static_cast<uint16_t>(count) : 0;
+  decoder.valid = count > 0 ? static_cast<uint32_t>(count) : 0;
   if (decoder.valid == 0) decoder.exhausted = true;
   return !decoder.exhausted;
 }
@@ -235,12 +312,17 @@ void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, 
   DecodePcxBytes(file, decoder, out, count, count);
 }
 
-void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count,
-                    std::size_t room) {
+namespace {
+
+// The decoding of DecodePcxBytes with room, each byte through `translation`
+// when there is one, whole windows decoded `decoding`.
+void DecodeBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count, std::size_t room,
+                 const ByteTranslation* translation, WindowDecoding decoding) {
+  const uint8_t* const table = translation != nullptr ? translation->data() : nullptr;
   while (count > 0) {
     if (decoder.repetitions > 0) {  // the rest of a run
       const auto n = static_cast<uint8_t>(std::min<std::size_t>(decoder.repetitions, count));
-      std::memset(out, decoder.run_value, n);
+      std::memset(out, table != nullptr ? table[decoder.run_value] : decoder.run_value, n);
       decoder.repetitions = static_cast<uint8_t>(decoder.repetitions - n);
       out += n;
       count -= n;
@@ -248,21 +330,37 @@ void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, 
       continue;
     }
     if (room >= kDecodeSlack) {
-      const std::size_t n = DecodeCodeWindows(decoder, out, std::min(count, room - kDecodeSlack));
+      const std::size_t n = DecodeCodeWindows(decoder, out, std::min(count, room - kDecodeSlack), decoding, translation);
       out += n;
       count -= n;
       room -= n;
       if (count == 0) break;
     }
     // What the windows leave: a run or a literal stretch that goes past the
-    // count or the room, the last bytes of the buffer and the refill, the
-    // zeros after the end of the file.
+    // count or the room, the last bytes of the buffer and the refill, the zeros after
+    // the end of the file.
     const std::size_t n = decoder.exhausted ? count : std::min(count, kPlainStep);
-    DecodePcxSpans(file, decoder, n, BytesSink{out, out + n});
+    if (table != nullptr) {
+      DecodePcxSpans(file, decoder, n, TranslatingSink{out, out + n, table});
+    } else {
+      DecodePcxSpans(file, decoder, n, BytesSink{out, out + n});
+    }
     out += n;
     count -= n;
     room -= n;
   }
+}
+
+}  // namespace
+
+void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count,
+                    std::size_t room) {
+  DecodeBytes(file, decoder, out, count, room, nullptr, FastestWindowDecoding());
+}
+
+void DecodeTranslatedPcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count,
+                              std::size_t room, const ByteTranslation& translation, WindowDecoding decoding) {
+  DecodeBytes(file, decoder, out, count, room, &translation, decoding);
 }
 
 bool CanPackShortRuns() {
@@ -274,19 +372,66 @@ bool CanPackShortRuns() {
 #endif
 }
 
+bool CanCompressShortRuns() {
+#if defined(MIRALUX_COMPRESSED_WINDOWS)
+  static const bool kHasVbmi2 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                                __builtin_cpu_supports("popcnt");
+  return kHasVbmi2;
+#else
+  return false;
+#endif
+}
+
+WindowDecoding FastestWindowDecoding() {
+  if (CanCompressShortRuns()) return WindowDecoding::kShortRunsCompressed;
+  return CanPackShortRuns() ? WindowDecoding::kShortRunsPacked : WindowDecoding::kByCount;
+}
+
 std::size_t DecodeCodeWindows(RunDecoder& decoder, uint8_t* out, std::size_t limit) {
-  return DecodeCodeWindows(decoder, out, limit,
-                           CanPackShortRuns() ? WindowDecoding::kShortRunsPacked : WindowDecoding::kByCount);
+  return DecodeCodeWindows(decoder, out, limit, FastestWindowDecoding());
 }
 
 namespace {
 
-// The window loop of DecodeCodeWindows, with or without the packed decoding
-// of short runs (built into a function compiled for SSSE3, so that the
-// window steps are inlined in it).
-template <bool kPacked>
+// How DecodeWindows decodes a window: count by count, storing through
+// `store`, after trying the decoding of a window of short runs at once where
+// kShortRuns is set.
+struct ByCountWindows {
+  static constexpr bool kShortRuns = false;
+  PlainBytes store;
+  bool DecodeShortRuns(const uint8_t*, uint64_t&, uint8_t*&, std::size_t&) const { return false; }
+};
+
+#if defined(MIRALUX_PACKED_WINDOWS)
+struct PackedWindows {
+  static constexpr bool kShortRuns = true;
+  PlainBytes store;
+  [[gnu::target("ssse3")]] bool DecodeShortRuns(const uint8_t* raw, uint64_t& counts,
+                                                                        uint8_t*& out, std::size_t& next) const {
+    return DecodeShortRunWindow(raw, counts, out, next);
+  }
+};
+
+template <typename Store>
+struct CompressedWindows {
+  static constexpr bool kShortRuns = true;
+  Store store;
+  [[gnu::target(MIRALUX_AVX512)]] bool DecodeShortRuns(const uint8_t* raw, uint64_t& counts,
+                                                                               uint8_t*& out,
+                                                                               std::size_t& next) const {
+    return DecodeCompressedWindow(raw, counts, out, next, store);
+  }
+};
+#endif
+
+// The window loop of DecodeCodeWindows, one window at a time through
+// `windows` (inlined into functions compiled for the instructions each way
+// needs). The run value is left alone: it only counts while repetitions are
+// left, and no window leaves any.
+template <typename Windows>
 [[gnu::always_inline]] inline std::size_t DecodeWindows(RunDecoder& decoder, uint8_t* const out_begin,
-                                                        std::size_t limit) {
+                                                        std::size_t limit, const Windows& windows) {
   // The most a window gives: 64 runs of 63.
   constexpr std::size_t kMostOfWindow = kCodeWindow * kPcxRunCountMask;
   // The most a window of short runs gives: a byte for each, and the value
@@ -301,10 +446,9 @@ template <bool kPacked>
   // A count on the window's last byte takes its value from the byte after it.
   while (raw < raw_end && static_cast<std::size_t>(raw_end - raw) > kCodeWindow) {
     uint64_t counts = 0;
-#if defined(MIRALUX_PACKED_WINDOWS)
-    if (kPacked && left >= kMostOfShortRuns) {
+    if (Windows::kShortRuns && left >= kMostOfShortRuns) {
       uint8_t* const before = out;
-      if (DecodeShortRunWindow(raw, counts, out, next)) {
+      if (windows.DecodeShortRuns(raw, counts, out, next)) {
         left -= static_cast<std::size_t>(out - before);
         raw += next;
         next = 0;
@@ -313,40 +457,54 @@ template <bool kPacked>
     } else {
       counts = WindowCounts(FindCodes(raw));
     }
-#else
-    counts = WindowCounts(FindCodes(raw));
-#endif
     if (left >= kMostOfWindow) {
-      DecodeWindowByCount<true>(raw, counts, out, left, next);
-    } else if (!DecodeWindowByCount<false>(raw, counts, out, left, next)) {
+      DecodeWindowByCount<true>(raw, counts, out, left, next, windows.store);
+    } else if (!DecodeWindowByCount<false>(raw, counts, out, left, next, windows.store)) {
       break;
     }
     raw += next;
     next = 0;
   }
-  decoder.position = static_cast<uint16_t>(raw + next - buffer);
-  if (out != out_begin) decoder.run_value = out[-1];
+  decoder.position = static_cast<uint32_t>(raw + next - buffer);
   return static_cast<std::size_t>(out - out_begin);
 }
 
 #if defined(MIRALUX_PACKED_WINDOWS)
 [[gnu::target("ssse3")]] std::size_t DecodeWindowsPacked(RunDecoder& decoder, uint8_t* out, std::size_t limit) {
-  return DecodeWindows<true>(decoder, out, limit);
+  return DecodeWindows(decoder, out, limit, PackedWindows{});
+}
+
+[[gnu::target(MIRALUX_AVX512)]] std::size_t DecodeWindowsCompressed(RunDecoder& decoder, uint8_t* out,
+                                                                    std::size_t limit,
+                                                                    const ByteTranslation* translation) {
+  if (translation == nullptr) return DecodeWindows(decoder, out, limit, CompressedWindows<PlainBytes>{});
+  return DecodeWindows(decoder, out, limit,
+                       CompressedWindows<TranslatedBytes>{{LoadVectorTable(*translation), translation->data()}});
 }
 #endif
 
 }  // namespace
 
 std::size_t DecodeCodeWindows(RunDecoder& decoder, uint8_t* const out_begin, std::size_t limit,
-                              WindowDecoding decoding) {
+                              WindowDecoding decoding, const ByteTranslation* translation) {
+  std::size_t n = 0;
 #if defined(MIRALUX_PACKED_WINDOWS)
-  if (decoding == WindowDecoding::kShortRunsPacked && CanPackShortRuns()) {
-    return DecodeWindowsPacked(decoder, out_begin, limit);
+  if (decoding == WindowDecoding::kShortRunsCompressed && CanCompressShortRuns()) {
+    return DecodeWindowsCompressed(decoder, out_begin, limit, translation);
+  }
+  if (decoding != WindowDecoding::kByCount && CanPackShortRuns()) {
+    n = DecodeWindowsPacked(decoder, out_begin, limit);
+  } else {
+    n = DecodeWindows(decoder, out_begin, limit, ByCountWindows{});
   }
 #else
   (void)decoding;
+  n = DecodeWindows(decoder, out_begin, limit, ByCountWindows{});
 #endif
-  return DecodeWindows<false>(decoder, out_begin, limit);
+  if (translation != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) out_begin[i] = (*translation)[out_begin[i]];
+  }
+  return n;
 }
 
 bool PcxDataEnded(platform::DosFile& file, RunDecoder& decoder) {

@@ -1,8 +1,9 @@
 // The run-length decoder of PCX image data: raw bytes come from the file
 // through a read buffer and leave as decoded bytes, one at a time, as whole
 // spans (a run as one fill, a stretch of literal bytes straight out of the
-// buffer), or 64 raw bytes at a time (see code_windows.h). Runs are not cut
-// at line ends. Once the file is exhausted every further byte is 0.
+// buffer), or 64 raw bytes at a time (see code_windows.h), each decoded byte
+// turned through a table of 256 on its way out where the caller asks. Runs
+// are not cut at line ends. Once the file is exhausted every further byte is 0.
 #pragma once
 
 #include <algorithm>
@@ -21,11 +22,14 @@ namespace miralux {
 // Bytes read from the file at a time: four times the 8192 of the DOS
 // original, which takes a quarter of the system calls for the same bytes in
 // the same order.
-inline constexpr uint16_t kRunBufferSize = 32768;
+inline constexpr uint32_t kRunBufferSize = 32768;
 
 // Bytes after the buffer that may be read (never used) when stretches of
 // literal bytes are copied as whole words.
 inline constexpr std::size_t kRunBufferSlack = 128;
+
+// A byte value for each byte value: the luminance of each colour index.
+using ByteTranslation = std::array<uint8_t, 256>;
 
 // Bytes after the decoded ones that the decoding of whole windows may write
 // over (see DecodePcxBytes with room).
@@ -33,9 +37,9 @@ inline constexpr std::size_t kDecodeSlack = 64;
 
 struct RunDecoder {
   std::array<uint8_t, kRunBufferSize + kRunBufferSlack> buffer{};  // raw bytes read from the file, then slack
-  uint16_t valid = 0;        // bytes of `buffer` that hold file data
-  uint16_t position = 0;     // next raw byte in `buffer`
-  uint8_t run_value = 0;     // value of the current run
+  uint32_t valid = 0;        // bytes of `buffer` that hold file data
+  uint32_t position = 0;     // next raw byte in `buffer`
+  uint8_t run_value = 0;     // value of the current run (only used while repetitions are left)
   uint8_t repetitions = 0;   // repetitions of `run_value` still to deliver
   bool exhausted = false;    // the file had no more bytes (or could not be read)
 };
@@ -60,22 +64,36 @@ void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, 
 void DecodePcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count,
                     std::size_t room);
 
-// How whole windows are decoded: count by count, or (on x86 CPUs with
-// SSSE3) a window whose runs are all of one or two bytes at once, as
-// photographs have them.
-enum class WindowDecoding : uint8_t { kByCount, kShortRunsPacked };
+// How whole windows are decoded: count by count; on x86 CPUs with SSSE3, a
+// window whose runs are all of one or two bytes (as photographs have them)
+// at once, eight bytes packed at a time; on those with AVX-512 VBMI2, such a
+// window at once as one vector, each byte turned through the table there.
+enum class WindowDecoding : uint8_t { kByCount, kShortRunsPacked, kShortRunsCompressed };
 
-// Whether the CPU can decode windows kShortRunsPacked.
+// Whether the CPU can decode windows kShortRunsPacked, and kShortRunsCompressed.
 bool CanPackShortRuns();
+bool CanCompressShortRuns();
+
+// The fastest decoding the CPU has.
+WindowDecoding FastestWindowDecoding();
+
+// The same as DecodePcxBytes with room, each decoded byte written as its
+// entry in `translation`, through the decoding of windows `decoding`. The
+// bytes after the first `count` may be overwritten.
+void DecodeTranslatedPcxBytes(platform::DosFile& file, RunDecoder& decoder, uint8_t* out, std::size_t count,
+                              std::size_t room, const ByteTranslation& translation,
+                              WindowDecoding decoding = FastestWindowDecoding());
 
 // Decodes into `out` the codes of whole 64-byte windows of the buffer, as
-// long as the byte after the window is in the buffer too (the value of a
-// count on the window's last byte), and stops at `limit` bytes: a run cut
-// there leaves its repetitions in the decoder. There must be no repetitions
-// left, and `out` must have room for `limit` + kDecodeSlack bytes. Returns
-// the number of bytes decoded; the decoder is left as after that many calls
-// of NextPcxByte. The first form takes the fastest decoding the CPU has.
-std::size_t DecodeCodeWindows(RunDecoder& decoder, uint8_t* out, std::size_t limit, WindowDecoding decoding);
+// long as the byte after the window is in the buffer too (the value of a count on
+// the window's last byte), and stops at `limit` bytes: a run cut there
+// leaves its repetitions in the decoder. There must be no repetitions left,
+// and `out` must have room for `limit` + kDecodeSlack bytes. Returns the
+// number of bytes decoded; the decoder is left as after that many calls of
+// NextPcxByte. With a `translation`, each decoded byte is written as its
+// entry there. The first form takes the fastest decoding the CPU has.
+std::size_t DecodeCodeWindows(RunDecoder& decoder, uint8_t* out, std::size_t limit, WindowDecoding decoding,
+                              const ByteTranslation* translation = nullptr);
 std::size_t DecodeCodeWindows(RunDecoder& decoder, uint8_t* out, std::size_t limit);
 
 // True when every byte still to come is 0: no repetitions are left and the
@@ -117,6 +135,26 @@ inline void FillBytes(uint8_t* out, const uint8_t* end, uint8_t value, uint64_t 
     std::memset(out, value, static_cast<std::size_t>(n));
   }
 }
+
+// Decoded bytes stored through a table of 256 (the luminance of each colour
+// index): a run as one lookup and one fill. Counts the bytes that came from
+// runs.
+struct TranslatingSink {
+  uint8_t* out;
+  const uint8_t* end;
+  const uint8_t* table;
+  std::size_t run_bytes = 0;
+  void Put(uint8_t value) { *out++ = table[value]; }
+  void Copy(const uint8_t* raw, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+    out += n;
+  }
+  void Fill(uint8_t value, uint64_t n) {
+    FillBytes(out, end, table[value], n);
+    out += n;
+    run_bytes += static_cast<std::size_t>(n);
+  }
+};
 
 // Delivers the next `count` decoded bytes to `sink`: sink.Put(value) for one
 // byte, sink.Fill(value, n) for n repetitions of one value (and for the zeros
@@ -169,7 +207,7 @@ Sink DecodePcxSpans(platform::DosFile& file, RunDecoder& decoder, uint64_t count
       count -= length;
     }
     decoder.run_value = value;
-    decoder.position = static_cast<uint16_t>(raw - decoder.buffer.data());
+    decoder.position = static_cast<uint32_t>(raw - decoder.buffer.data());
     if (count > 0 && raw == last) {
       // The buffer's last byte: a code there takes its value from the next
       // refill, or from nowhere.

@@ -1,8 +1,10 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos_file.h"
@@ -44,6 +46,12 @@ bool ReadInputFile(std::string_view name, std::size_t most_bytes, std::string& b
     failure = InputFailure::kOpen;
     error_number = errno;
     return false;
+  }
+  // A regular file's bytes are read into room made once for them, not
+  // copied over again as the string grows.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), most_bytes) + 1);
   }
   char piece[1 << 16];
   for (;;) {

@@ -456,9 +456,11 @@ TEST(NearMatchProperty, TheChoiceIsTheFirstBestCandidateByAPlainPixelCount) {
   EXPECT_GT(drcs_choices, 30);
 }
 
-// The scan built for the POPCNT instruction and the baseline's scan score
-// every list alike, plainly and pushed, forced or not, with inverse video.
-TEST(NearSearchBuilds, ThePopcountBuildScoresAsTheBaseline) {
+// The scans built for the processor (the vector scan of eight glyphs at a
+// time, where it has AVX-512, and the POPCNT build) and the baseline's scan
+// score every list alike, plainly and pushed, forced or not, with inverse
+// video, lists of every length (a last group of one to eight glyphs).
+TEST(NearSearchBuilds, TheProcessorsBuildsScoreAsTheBaseline) {
   std::mt19937 random(2026);
   std::uniform_int_distribution<int> byte(0, 255);
   std::vector<Bitmap> glyphs(64);
@@ -468,10 +470,11 @@ TEST(NearSearchBuilds, ThePopcountBuildScoresAsTheBaseline) {
     if (i % 2 == 1) glyphs[i] = Complement(glyphs[i]);
     counts[i] = static_cast<uint8_t>(LitPixels(glyphs[i]));
   }
-  const CandidateList list{glyphs.data(), counts.data(), static_cast<int>(glyphs.size()), kInverse,
-                           ChoiceKind::G0Char, 1};
+  CandidateList list{glyphs.data(), counts.data(), static_cast<int>(glyphs.size()), kInverse,
+                     ChoiceKind::G0Char, 1};
   int differing_winners = 0;
   for (int trial = 0; trial < 400; ++trial) {
+    list.n = trial % 5 == 1 ? 1 + trial % 23 : static_cast<int>(glyphs.size());
     Bitmap cell{};
     for (uint8_t& b : cell) b = static_cast<uint8_t>(byte(random));
     if (trial % 3 == 0) cell = glyphs[static_cast<std::size_t>(trial % 64)], cell[trial % 10] ^= 0x11;
@@ -482,12 +485,16 @@ TEST(NearSearchBuilds, ThePopcountBuildScoresAsTheBaseline) {
     scan.forced = trial % 4 == 0;
     scan.inverse_enabled = trial % 5 != 0;
     scan.pushed = trial % 2 == 0;
-    NearBest fast, baseline;
+    NearBest fast, popcount, baseline;
     NearSearch(scan, fast, list, PopcountUse::kInstructionWhereThere);
+    NearSearch(scan, popcount, list, PopcountUse::kPopcountOnly);
     NearSearch(scan, baseline, list, PopcountUse::kBaseline);
-    ASSERT_EQ(fast.number, baseline.number) << "trial " << trial;
-    ASSERT_EQ(fast.attributes, baseline.attributes) << "trial " << trial;
-    ASSERT_EQ(fast.score, baseline.score) << "trial " << trial;
+    for (const NearBest* build : {&fast, &popcount}) {
+      ASSERT_EQ(build->number, baseline.number) << "trial " << trial;
+      ASSERT_EQ(build->attributes, baseline.attributes) << "trial " << trial;
+      ASSERT_EQ(build->score, baseline.score) << "trial " << trial;
+      ASSERT_EQ(build->quality, baseline.quality) << "trial " << trial;
+    }
     differing_winners += fast.number != 0x20;
   }
   EXPECT_GT(differing_winners, 100);  // the lists were really scanned

@@ -73,7 +73,7 @@ TEST(NextPcxByte, ARunGoesOnAcrossARefillOfTheBuffer) {
   std::string data(kRunBufferSize - 1, '\x11');
   data += Bytes({0xC3, 0x44, 0x22});
   Picture picture(Layout(8, 1, 4, 1, 4), data, testing::BlackPalette256());
-  for (int i = 0; i < kRunBufferSize - 1; ++i) ASSERT_EQ(NextPcxByte(picture.reader()), 0x11) << i;
+  for (uint32_t i = 0; i < kRunBufferSize - 1; ++i) ASSERT_EQ(NextPcxByte(picture.reader()), 0x11) << i;
   EXPECT_EQ(picture.NextBytes(4), (std::vector<int>{0x44, 0x44, 0x44, 0x22}));
 }
 
@@ -183,7 +183,7 @@ TEST(ReadSourceLine, RowsPastTheSourceRectangleAreColourZeroAndReadNothing) {
   picture.sampling().source_rect.height = 2;
   EXPECT_EQ(picture.NextLine(), (Line{109, 140}));
   EXPECT_EQ(picture.NextLine(), (Line{109, 140}));
-  const uint16_t position = picture.reader().decoder.position;
+  const uint32_t position = picture.reader().decoder.position;
   EXPECT_EQ(picture.NextLine(), (Line{1, 1}));
   EXPECT_EQ(picture.NextLine(), (Line{1, 1}));
   EXPECT_EQ(picture.reader().decoder.position, position);

@@ -3,8 +3,10 @@
 // PCX pictures of tests/picture/data and over random data of every accepted
 // layout, with counts of 0, runs across line and plane ends, short lines,
 // truncated files, source rectangles of every shape, and luminance tables
-// that change between lines; and the decoding of whole windows of raw data,
-// both ways, over data of short runs as photographs have them.
+// that change between lines, the 8-bit luminances looked up after the
+// decoding and within it; and the decoding of whole windows of raw data,
+// every way the CPU has, the bytes as they are and translated, over data of
+// short runs as photographs have them.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -191,6 +193,20 @@ void RandomLuminances(std::mt19937& random, LuminanceTable& table) {
   for (uint8_t& entry : table) entry = static_cast<uint8_t>(byte(random));
 }
 
+// Every way of decoding windows this CPU has.
+std::vector<WindowDecoding> Decodings() {
+  std::vector<WindowDecoding> decodings = {WindowDecoding::kByCount};
+  if (CanPackShortRuns()) decodings.push_back(WindowDecoding::kShortRunsPacked);
+  if (CanCompressShortRuns()) decodings.push_back(WindowDecoding::kShortRunsCompressed);
+  return decodings;
+}
+
+// Whether 8-bit lines are translated in the decoder: both where the CPU can.
+std::vector<bool> TranslationsInDecoder() {
+  if (CanCompressShortRuns()) return {false, true};
+  return {false};
+}
+
 // A picture of random data on disk, opened and rewound.
 struct RandomPicture {
   testing::ScratchDir dir;
@@ -208,6 +224,9 @@ struct RandomPicture {
                              data);
     EXPECT_TRUE(OpenPcx(dir.File("RND.PCX"), reader));
     RandomLuminances(random, reader.image.luminance_table);
+    // Half the pictures with their 8-bit luminances looked up in the
+    // decoder, where the CPU can.
+    reader.translate_in_decoder = CanCompressShortRuns() && data_length % 2 == 0;
   }
   ~RandomPicture() { ClosePcx(reader); }
 };
@@ -287,20 +306,19 @@ TEST(ReferenceDecoding, WideLinesOfMostlyLiteralsCrossTheEndsOfTheBuffer) {
   }
 }
 
-TEST(ReferenceDecoding, WholeWindowsDecodeAsTheReferenceEitherWay) {
+TEST(ReferenceDecoding, WholeWindowsDecodeAsTheReferenceEveryWay) {
   // Data of short runs (with and without a longer one now and then) and of
   // every share of literals, decoded in pieces of every size: whole windows
-  // count by count or packed, the bytes between them one by one, across
-  // several refills of the buffer. The room given is the piece and the
-  // slack, no more.
+  // count by count, packed or compressed, the bytes as they are or through
+  // a table, the bytes between them one by one, across several refills of
+  // the buffer. The room given is the piece and the slack, no more.
   std::mt19937 random(31);
-  std::vector<WindowDecoding> decodings = {WindowDecoding::kByCount};
-  if (CanPackShortRuns()) decodings.push_back(WindowDecoding::kShortRunsPacked);
-  for (const WindowDecoding decoding : decodings) {
+  for (const WindowDecoding decoding : Decodings()) {
     for (int literals = 0; literals <= 10; literals += 2) {
       for (const bool longer : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "packed " << (decoding == WindowDecoding::kShortRunsPacked)
-                                          << ", literals " << literals << ", longer runs " << longer);
+        const bool translated = (literals / 2 + longer) % 2 == 1;
+        SCOPED_TRACE(::testing::Message() << "decoding " << int(decoding) << ", literals " << literals
+                                          << ", longer runs " << longer << ", translated " << translated);
         testing::ScratchDir dir;
         const std::string data = ShortRunData(random, 2 * kRunBufferSize + 3000, literals, longer);
         dir.Write("RAW", data);
@@ -309,6 +327,8 @@ TEST(ReferenceDecoding, WholeWindowsDecodeAsTheReferenceEitherWay) {
         RunDecoder decoder;
         ResetRunDecoder(decoder);
         ReferenceBytes reference(data);
+        ByteTranslation table{};
+        for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(translated ? i * 7 + 3 : i);
         std::uniform_int_distribution<std::size_t> pieces(1, 5000);
         std::size_t decoded = 0;
         while (decoded < data.size() * 3 / 2) {  // on past the end of the data
@@ -316,11 +336,14 @@ TEST(ReferenceDecoding, WholeWindowsDecodeAsTheReferenceEitherWay) {
           std::vector<uint8_t> out(piece + kDecodeSlack);
           std::size_t done = 0;
           while (done < piece) {
-            if (decoder.repetitions == 0) done += DecodeCodeWindows(decoder, out.data() + done, piece - done, decoding);
-            if (done < piece) out[done++] = NextPcxByte(file, decoder);
+            if (decoder.repetitions == 0) {
+              done += DecodeCodeWindows(decoder, out.data() + done, piece - done, decoding,
+                                        translated ? &table : nullptr);
+            }
+            if (done < piece) out[done++] = table[NextPcxByte(file, decoder)];
           }
           for (std::size_t i = 0; i < piece; ++i) {
-            ASSERT_EQ(out[i], reference.Next()) << "byte " << decoded + i;
+            ASSERT_EQ(out[i], table[reference.Next()]) << "byte " << decoded + i;
           }
           decoded += piece;
         }
@@ -334,8 +357,12 @@ TEST(ReferenceDecoding, DecodedPiecesWithoutRoomToSpareAreTheReference) {
   // DecodePcxBytes into vectors of exactly the piece (and, for the form
   // with room, of the piece and the slack), every piece size from one byte
   // to several windows, over data of short runs and of runs of every
-  // length; the sanitizer build catches a write past the room.
+  // length, and DecodeTranslatedPcxBytes through a table every way the CPU
+  // decodes windows; the sanitizer build catches a write past the room.
   std::mt19937 random(12);
+  const std::vector<WindowDecoding> decodings = Decodings();
+  ByteTranslation table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(255 - i * 3);
   for (int kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
     testing::ScratchDir dir;
@@ -350,14 +377,20 @@ TEST(ReferenceDecoding, DecodedPiecesWithoutRoomToSpareAreTheReference) {
     std::uniform_int_distribution<std::size_t> pieces(1, 700);
     for (std::size_t decoded = 0, call = 0; decoded < data.size() + 2000; ++call) {
       const std::size_t piece = call % 7 == 0 ? 1 : pieces(random);
-      const bool slack = call % 2 == 0;
-      std::vector<uint8_t> out(piece + (slack ? kDecodeSlack : 0));
-      if (slack) {
+      const int form = static_cast<int>(call % 3);  // exact, with room, translated with room
+      std::vector<uint8_t> out(piece + (form != 0 ? kDecodeSlack : 0));
+      if (form == 2) {
+        DecodeTranslatedPcxBytes(file, decoder, out.data(), piece, out.size(), table,
+                                 decodings[call / 3 % decodings.size()]);
+      } else if (form == 1) {
         DecodePcxBytes(file, decoder, out.data(), piece, out.size());
       } else {
         DecodePcxBytes(file, decoder, out.data(), piece);
       }
-      for (std::size_t i = 0; i < piece; ++i) ASSERT_EQ(out[i], reference.Next()) << "byte " << decoded + i;
+      for (std::size_t i = 0; i < piece; ++i) {
+        const uint8_t expected = reference.Next();
+        ASSERT_EQ(out[i], form == 2 ? table[expected] : expected) << "byte " << decoded + i << ", form " << form;
+      }
       decoded += piece;
     }
     platform::CloseFile(file);
@@ -367,33 +400,37 @@ TEST(ReferenceDecoding, DecodedPiecesWithoutRoomToSpareAreTheReference) {
 TEST(ReferenceDecoding, PhotographLinesDecodeAsTheReference) {
   // Lines of short runs as wide as a photograph's, through ReadSourceLine:
   // the 8-bit layout and the planes of the others, over several buffers (an
-  // 8-bit picture this large looks its luminances up two pixels at a time).
-  // Data of long runs as well (-1 below), where 8-bit lines that come
-  // mostly from runs make the next line be decoded run by run.
+  // 8-bit picture this large looks its luminances up two pixels at a time,
+  // or in the decoder). Data of long runs as well (-1 below), where 8-bit
+  // lines that come mostly from runs make the next line be decoded run by
+  // run when the luminances are looked up after the decoding.
   std::mt19937 random(8);
   for (const Organisation& organisation : {Organisation{8, 1}, Organisation{1, 4}, Organisation{2, 1}}) {
     for (const int literals : {0, 6, 9, -1}) {
-      const uint16_t width = 4000;
-      const int bytes_per_line = (width * organisation.bits + 7) / 8;
-      const auto height = static_cast<uint16_t>(
-          organisation.bits == 8 ? 70 : 3 * kRunBufferSize / (bytes_per_line * organisation.planes) + 2);
-      testing::ScratchDir dir;
-      const bool palette = organisation.bits * organisation.planes == 8;
-      const std::size_t length = std::size_t{3} * kRunBufferSize;
-      const std::string data = (literals < 0 ? RandomData(random, length, 3)
-                                             : ShortRunData(random, length, literals, literals == 6)) +
-                               (palette ? testing::BlackPalette256() : "");
-      dir.Write("PHOTO.PCX", testing::PcxHeader(testing::Layout(organisation.bits, organisation.planes, width,
-                                                                height, static_cast<uint16_t>(bytes_per_line))) +
-                                 data);
-      PcxReader reader;
-      ASSERT_TRUE(OpenPcx(dir.File("PHOTO.PCX"), reader));
-      RandomLuminances(random, reader.image.luminance_table);
-      SCOPED_TRACE(::testing::Message() << int{organisation.bits} << " bits, " << int{organisation.planes}
-                                        << " planes, literals " << literals);
-      ExpectLinesAsTheReference(random, reader, data, SourceRect{0, 0, width, height}, height);
-      ExpectLinesAsTheReference(random, reader, data, SourceRect{17, 3, width - 40, height - 3}, height - 3u);
-      ClosePcx(reader);
+      for (const bool in_decoder : TranslationsInDecoder()) {
+        const uint16_t width = 4000;
+        const int bytes_per_line = (width * organisation.bits + 7) / 8;
+        const auto height = static_cast<uint16_t>(
+            organisation.bits == 8 ? 70 : 3 * kRunBufferSize / (bytes_per_line * organisation.planes) + 2);
+        testing::ScratchDir dir;
+        const bool palette = organisation.bits * organisation.planes == 8;
+        const std::size_t length = std::size_t{3} * kRunBufferSize;
+        const std::string data = (literals < 0 ? RandomData(random, length, 3)
+                                               : ShortRunData(random, length, literals, literals == 6)) +
+                                 (palette ? testing::BlackPalette256() : "");
+        dir.Write("PHOTO.PCX", testing::PcxHeader(testing::Layout(organisation.bits, organisation.planes, width,
+                                                                  height, static_cast<uint16_t>(bytes_per_line))) +
+                                   data);
+        PcxReader reader;
+        ASSERT_TRUE(OpenPcx(dir.File("PHOTO.PCX"), reader));
+        reader.translate_in_decoder = in_decoder;
+        RandomLuminances(random, reader.image.luminance_table);
+        SCOPED_TRACE(::testing::Message() << int{organisation.bits} << " bits, " << int{organisation.planes}
+                                          << " planes, literals " << literals << ", in the decoder " << in_decoder);
+        ExpectLinesAsTheReference(random, reader, data, SourceRect{0, 0, width, height}, height);
+        ExpectLinesAsTheReference(random, reader, data, SourceRect{17, 3, width - 40, height - 3}, height - 3u);
+        ClosePcx(reader);
+      }
     }
   }
 }

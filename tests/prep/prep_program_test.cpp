@@ -248,6 +248,71 @@ TEST(PrepProgramTest, InputsItCannotTakeLeaveNothingBehind) {
   }
 }
 
+// Under a system policy of ImageMagick's (here one of the test's own, found
+// first along MAGICK_CONFIGURE_PATH): a JPEG photograph is read without
+// ImageMagick, even where the policy forbids its JPEG coder or limits the
+// width; a picture it reads is refused with the policy named, never as
+// damaged; and a picture larger than the policy's memory takes the disk.
+TEST(PrepProgramTest, TheSystemsImageMagickPolicyIsNamedWhenItRefuses) {
+  ScratchDir dir;
+  dir.Write("policy.xml",
+            "<policymap>\n"
+            "  <policy domain=\"coder\" rights=\"none\" pattern=\"JPEG\"/>\n"
+            "  <policy domain=\"resource\" name=\"width\" value=\"1000\"/>\n"
+            "  <policy domain=\"resource\" name=\"memory\" value=\"16MiB\"/>\n"
+            "</policymap>\n");
+  for (const char* make : {"-size 1001x20 xc:gray wide.png", "-size 1001x20 xc:gray wide.jpg",
+                           "coffee.jpg -colorspace CMYK cmyk.jpg", "-size 990x2500 gradient: tall.png"}) {
+    const std::string command = "cd '" + dir.path() + "' && cp '" + Data("coffee.jpg") + "' . && /usr/bin/convert " + make;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  struct Case {
+    const char* name;
+    const char* refusal;  // null: prepared
+  };
+  const Case cases[] = {
+      {"coffee.jpg", nullptr},
+      {"wide.jpg", nullptr},
+      {"tall.png", nullptr},  // 990 x 2500 x 8 bytes: more than 16 MiB of memory
+      {"wide.png", "refused by the system's ImageMagick policy: width 1001 > 1000"},
+      {"cmyk.jpg", "refused by the system's ImageMagick policy: attempt to perform an operation not allowed by "
+                   "the security policy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options = InDir(dir);
+    options.program = MIRALUX_PREP_BINARY;
+    options.env = {"MAGICK_CONFIGURE_PATH=" + dir.path()};
+    options.expect_status = c.refusal == nullptr ? 0 : kStatusFailed;
+    if (c.refusal != nullptr) options.expect_err = std::string("miralux-prep: ") + c.name + ": " + c.refusal + "\n";
+    RunMiralux({c.name, "OUT.PCX", "--print-size"}, options);
+    EXPECT_EQ(dir.Exists("OUT.PCX"), c.refusal == nullptr);
+    std::filesystem::remove(dir.File("OUT.PCX"));
+  }
+}
+
+// Under the system's own policy (Debian's allows 16000 pixels a side), the
+// sides this program promises are read: its own policy of the two limits is
+// found first while ImageMagick starts, and left nowhere afterwards.
+TEST(PrepProgramTest, PicturesOf16384PixelsASideAreRead) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("tmp"));
+  // Made with Pillow: the policy keeps ImageMagick's own convert from making them.
+  const std::string command = "cd '" + dir.path() + "' && /usr/bin/python3 -c \"from PIL import Image; "
+                              "Image.new('L', (16001, 8), 128).save('wide.png'); "
+                              "Image.new('L', (8, 16384), 128).save('tall.png')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"wide.png", "tall.png"}) {
+    SCOPED_TRACE(name);
+    RunOptions options = InDir(dir);
+    options.program = MIRALUX_PREP_BINARY;
+    options.env = {"TMPDIR=" + dir.File("tmp")};
+    const ProgramResult run = RunMiralux({name, "OUT.PCX", "--print-size"}, options);
+    EXPECT_EQ(run.out, name == std::string("wide.png") ? "16001x8\n" : "8x16384\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
+  }
+}
+
 TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   ScratchDir dir;
   ProgramResult run = RunPrep(dir, {"absent.png", "OUT.PCX"}, kStatusFailed);

@@ -31,4 +31,13 @@ double LinearLuminance(double red, double green, double blue) {
   return kRedWeight * red + kGreenWeight * green + kBlueWeight * blue;
 }
 
+const std::array<float, 256>& LinearOf8BitSamples() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t v = 0; v < t.size(); ++v) t[v] = static_cast<float>(LinearFromEncoded((v * 257) / 65535.0));
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace miralux::prep

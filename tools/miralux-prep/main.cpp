@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
   }
 
-  InitPictureReading(argc > 0 ? argv[0] : "miralux-prep");
   GreyPicture source;
   if (!ReadPicture(options.input, BackgroundLinear(options), source, error, LeastDecodeSize(options))) {
     return Fail(kStatusFailed, error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "miralux-prep/grey_light.h"
+#include "miralux-prep/jpeg_reading.h"
 #include "picture/picture_format.h"
 #include "platform/output_file.h"
 
@@ -149,21 +151,100 @@ std::string Dimensions(uint64_t width, uint64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// The limits ImageMagick works within after InitPictureReading: this
+// program's, or the system policy's where they are lower.
+std::string PolicyLimits() {
+  const auto mib = [](MagickCore::MagickSizeType bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  return "width " + std::to_string(Magick::ResourceLimits::width()) + ", height " +
+         std::to_string(Magick::ResourceLimits::height()) + ", area " +
+         std::to_string(Magick::ResourceLimits::area()) + " pixels, memory " + mib(Magick::ResourceLimits::memory()) +
+         ", map " + mib(Magick::ResourceLimits::map()) + ", disk " + mib(Magick::ResourceLimits::disk());
+}
+
+// True, with the reason in `error`, when the size a header declares is
+// within this program's limits but beyond those of the system's policy.
+bool PolicyRefuses(uint64_t width, uint64_t height, std::string& error) {
+  const uint64_t most_width = Magick::ResourceLimits::width();
+  const uint64_t most_height = Magick::ResourceLimits::height();
+  const uint64_t most_area = Magick::ResourceLimits::area();
+  const std::string refused = "refused by the system's ImageMagick policy: ";
+  if (width > most_width) {
+    error = refused + "width " + std::to_string(width) + " > " + std::to_string(most_width);
+  } else if (height > most_height) {
+    error = refused + "height " + std::to_string(height) + " > " + std::to_string(most_height);
+  } else if (width * height > most_area) {
+    error = refused + "area " + std::to_string(width * height) + " > " + std::to_string(most_area) + " pixels";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A policy of this process's own that lets ImageMagick take the sides this
+// program takes, 16384 pixels (Debian's policy allows 16000): a file holding
+// only those two limits, in a private directory found first along
+// MAGICK_CONFIGURE_PATH while ImageMagick starts (it reads its policies
+// then), removed right after with the variable. Every other rule and limit
+// of the system's policy stays (ImageMagick reads both files, and each
+// limit comes from the first that sets it). Nothing is done where the
+// variable is set already: a policy chosen that way is kept whole.
+class SidesPolicy {
+ public:
+  SidesPolicy() {
+    if (std::getenv("MAGICK_CONFIGURE_PATH") != nullptr) return;
+    const char* temporary = std::getenv("TMPDIR");
+    std::string directory = std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+                            "/miralux-prep.XXXXXX";
+    if (::mkdtemp(directory.data()) == nullptr) return;
+    directory_ = directory;
+    const std::string side = std::to_string(kMaxPictureSide);
+    const std::string policy = "<policymap>\n  <policy domain=\"resource\" name=\"width\" value=\"" + side +
+                               "\"/>\n  <policy domain=\"resource\" name=\"height\" value=\"" + side +
+                               "\"/>\n</policymap>\n";
+    const int fd = ::open((directory_ + "/policy.xml").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool written = ::write(fd, policy.data(), policy.size()) == static_cast<ssize_t>(policy.size());
+    ::close(fd);
+    if (written) ::setenv("MAGICK_CONFIGURE_PATH", directory_.c_str(), 1);
+  }
+  ~SidesPolicy() {
+    if (directory_.empty()) return;
+    ::unsetenv("MAGICK_CONFIGURE_PATH");
+    ::unlink((directory_ + "/policy.xml").c_str());
+    ::rmdir(directory_.c_str());
+  }
+  SidesPolicy(const SidesPolicy&) = delete;
+  SidesPolicy& operator=(const SidesPolicy&) = delete;
+
+ private:
+  std::string directory_;  // empty: none made
+};
+
 }  // namespace
 
 void InitPictureReading(const char* program_path) {
-  Magick::InitializeMagick(program_path);
+  // ImageMagick's own start-up, once: it keeps its state for the process.
+  static bool started = false;
+  if (started) return;
+  started = true;
+  {
+    const SidesPolicy sides;
+    Magick::InitializeMagick(program_path);
+  }
   Magick::ResourceLimits::width(kMaxPictureSide);
   Magick::ResourceLimits::height(kMaxPictureSide);
   Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPicturePixels));
+  // The pixel cache of the largest picture taken (64 megapixels of 8
+  // bytes) in memory, or, where the system's policy allows less memory (a
+  // policy can only lower these limits), in a temporary file of the disk.
   Magick::ResourceLimits::memory(1024ULL << 20);
   Magick::ResourceLimits::map(1024ULL << 20);
-  Magick::ResourceLimits::disk(0);  // never a pixel cache on disk
+  Magick::ResourceLimits::disk(1024ULL << 20);
   Magick::ResourceLimits::thread(1);
 }
 
 bool ReadPicture(const std::string& path, double background, GreyPicture& picture,
-                 std::string& error, const DecodeSize& least) {
+                 std::string& error, const DecodeSize& least, PictureReader reader) {
   const std::string name = NameInMessages(path);
   std::string bytes;
   if (!ReadWholeFile(path, bytes, error)) return false;
@@ -189,11 +270,25 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     return false;
   }
 
+  // A JPEG photograph without ImageMagick, where the decoder takes it as it is.
+  if (std::string_view(coder) == "JPEG" && reader == PictureReader::kFastest &&
+      ReadJpegDirectly(bytes, least.width, least.height, picture)) {
+    return true;
+  }
+  InitPictureReading(nullptr);
+  if (PolicyRefuses(declared_width, declared_height, error)) {
+    error = name + ": " + error;
+    return false;
+  }
+
   const Magick::Blob blob(bytes.data(), bytes.size());
   Magick::Image image;
   std::size_t own_width = 0, own_height = 0;
   try {
-    image.quiet(false);
+    // The picture is only pinged here: a warning (an unknown tag, a
+    // dubious colour profile) is not thrown, and the reading below, which
+    // throws it once the picture is whole, decides on it.
+    image.quiet(true);
     image.subImage(0);
     image.subRange(1);
     image.magick(coder);
@@ -230,7 +325,10 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     const std::string reason = Reason(e);
     if (reason.find("exceeds limit") != std::string::npos ||
         reason.find("resource") != std::string::npos) {
-      error = name + ": picture too large (" + reason + ")";
+      // Within this program's limits (checked above), so the system's.
+      error = name + ": refused by the system's ImageMagick policy: " + reason + " (" + PolicyLimits() + ")";
+    } else if (dynamic_cast<const Magick::ErrorPolicy*>(&e) != nullptr) {  // a coder it does not allow
+      error = name + ": refused by the system's ImageMagick policy: " + reason;
     } else {
       error = name + ": damaged or truncated picture (" + reason + ")";
     }
@@ -267,12 +365,17 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     image.write(0, 0, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
                 has_alpha ? "RGBA" : "RGB", Magick::ShortPixel, pixels.data());
 
-    // The sRGB curve for every 16-bit sample value, computed once.
-    static const std::vector<float> linear_of = [] {
-      std::vector<float> table(65536);
-      for (std::size_t v = 0; v < table.size(); ++v) table[v] = static_cast<float>(LinearFromEncoded(v / 65535.0));
-      return table;
-    }();
+    // The sRGB curve of the 16-bit samples: those of 8-bit pictures (v x
+    // 257) from the table of 256, the others worked out as they come.
+    const std::array<float, 256>& linear_of_8 = LinearOf8BitSamples();
+    std::vector<float> linear_of_16;
+    const auto linear_of = [&](uint16_t sample) {
+      if (sample % 257 == 0) return linear_of_8[sample / 257];
+      if (linear_of_16.empty()) linear_of_16.assign(65536, -1.0f);
+      float& linear = linear_of_16[sample];
+      if (linear < 0) linear = static_cast<float>(LinearFromEncoded(sample / 65535.0));
+      return linear;
+    };
     picture.width = width;
     picture.height = height;
     picture.own_width = static_cast<int>(own_width);
@@ -280,7 +383,7 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
     picture.linear.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < picture.linear.size(); ++i) {
       const uint16_t* p = &pixels[channels * i];
-      const double y = LinearLuminance(linear_of[p[0]], linear_of[p[1]], linear_of[p[2]]);
+      const double y = LinearLuminance(linear_of(p[0]), linear_of(p[1]), linear_of(p[2]));
       const double alpha = has_alpha ? p[3] / 65535.0 : 1.0;  // coverage, a mix in linear light
       picture.linear[i] = static_cast<float>(alpha * y + (1 - alpha) * background);
     }

@@ -1,5 +1,6 @@
 // Reading any common picture file (PNG, JPEG, GIF, BMP, TIFF, WebP, PNM, PCX) with
-// ImageMagick's Magick++ into linear luminance. The file is read by this
+// ImageMagick's Magick++ into linear luminance; a JPEG photograph straight
+// with libjpeg-turbo (see jpeg_reading.h), ImageMagick left unstarted. The file is read by this
 // program and handed over as bytes, so its name never selects a coder or a
 // command; its first bytes must be those of one of the formats above.
 // Resource limits keep a huge declared size from taking the machine.
@@ -23,15 +24,24 @@ struct DecodeSize {
   int height = 0;
 };
 
+// Who decodes a picture: the fastest way (libjpeg-turbo straight for a JPEG
+// it takes, ImageMagick otherwise), or ImageMagick alone, for comparing the
+// two.
+enum class PictureReader { kFastest, kImageMagickOnly };
+
 // Reads `path` ("-": the standard input; the first frame of a multi-frame
 // file), turned upright by its EXIF orientation. Transparent parts are laid
 // over `background` (linear luminance). False with one line telling why in
-// `error`: no such file, empty, not a known picture, too large, damaged or
-// truncated.
+// `error`: no such file, empty, not a known picture, too large, refused by
+// the system's ImageMagick policy, damaged or truncated. A warning of the
+// decoder that leaves the picture whole (an unknown tag, a colour profile
+// it doubts) reads it whole; one that tells of damaged data refuses it.
 bool ReadPicture(const std::string& path, double background, GreyPicture& picture,
-                 std::string& error, const DecodeSize& least = {});
+                 std::string& error, const DecodeSize& least = {},
+                 PictureReader reader = PictureReader::kFastest);
 
-// Sets ImageMagick's resource limits once, before the first picture.
+// Starts ImageMagick and sets its resource limits, once (later calls do
+// nothing). ReadPicture calls it before the first picture that needs it.
 void InitPictureReading(const char* program_path);
 
 }  // namespace miralux::prep

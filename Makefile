@@ -21,7 +21,9 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
             libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
             libcpp-httplib-dev:/usr/include/httplib.h chromium:/usr/bin/chromium \
             chromium-driver:/usr/bin/chromedriver \
-            python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py
+            python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py \
+            libboost-dev:/usr/include/boost/beast.hpp libssl-dev:/usr/include/openssl/ssl.h \
+            python3-websockets:/usr/lib/python3/dist-packages/websockets/__init__.py
 
 .PHONY: all deps test demo studio bench measure-prep compare fuzz install clean
 

@@ -20,6 +20,7 @@ import logging
 import socket
 import ssl
 import sys
+import time
 import urllib.parse
 
 PROBE = b"\x1b\x39\x70"
@@ -59,6 +60,29 @@ class Terminal:
         say("end %d" % len(self.received))
 
 
+def retry(connect, seconds):
+    """The program under test may not listen yet: tries again for a while."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return connect()
+        except ConnectionRefusedError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+async def retry_async(connect, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return await connect()
+        except (ConnectionRefusedError, OSError):
+            if time.monotonic() > deadline:
+                raise
+            await asyncio.sleep(0.05)
+
+
 def tcp_peer(args, terminal, url):
     if args.listen:
         server = socket.create_server((url.hostname or "127.0.0.1", url.port))
@@ -67,7 +91,8 @@ def tcp_peer(args, terminal, url):
         connection, _ = server.accept()
         server.close()
     else:
-        connection = socket.create_connection((url.hostname, url.port), timeout=args.seconds)
+        connection = retry(lambda: socket.create_connection((url.hostname, url.port), timeout=args.seconds),
+                           args.seconds)
     connection.settimeout(args.seconds)
     try:
         while True:
@@ -141,8 +166,12 @@ async def ws_peer(args, terminal, url):
             say("port %d" % server.sockets[0].getsockname()[1])
             await asyncio.wait_for(done, args.seconds)
     else:
-        async with websockets.connect(args.connect, subprotocols=protocols, ping_interval=None) as websocket:
+        websocket = await retry_async(
+            lambda: websockets.connect(args.connect, subprotocols=protocols, ping_interval=None), args.seconds)
+        try:
             await ws_session(args, terminal, websocket)
+        finally:
+            await websocket.close()
 
 
 def main():

@@ -54,14 +54,15 @@ bool ParseNetwork(const std::string& name, const std::string& url, platform::Lin
   std::string text = url;
   if (listen && text.starts_with("tcp://")) text = "tcp-listen://" + text.substr(6);
   if (listen && text.starts_with("ws://")) text = "ws-listen://" + text.substr(5);
-  if (!platform::ParseLinkName(text, network, error)) {
-    error = name + ": " + error;
-    return false;
-  }
-  const bool listener = platform::IsListener(network);
-  if (!platform::IsNetworkLink(network) || listener != listen) {
+  const bool known = listen ? text.starts_with("tcp-listen://") || text.starts_with("ws-listen://")
+                            : text.starts_with("tcp://") || text.starts_with("ws://") || text.starts_with("wss://");
+  if (!known) {
     error = name + " takes " + (listen ? "tcp://ADDR:PORT or ws://ADDR:PORT/PATH" : "tcp://, ws:// or wss://") +
             ", not '" + url + "'";
+    return false;
+  }
+  if (!platform::ParseLinkName(text, network, error)) {
+    error = name + ": " + error;
     network = {};
     return false;
   }

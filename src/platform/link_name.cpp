@@ -103,7 +103,7 @@ std::string WithoutBinary(std::string_view target, bool& binary) {
     }
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
   }
-  if (!rest.empty()) kept += "?" + rest;
+  if (!rest.empty()) kept.append("?").append(rest);
   return kept;
 }
 
@@ -162,9 +162,8 @@ bool ParseLinkName(std::string_view text, LinkName& name, std::string& error) {
     return false;
   }
   if (IsWebSocketLink(name)) {
-    std::string target = WithoutBinary(after, name.binary);
-    if (target.empty() || target.front() == '?') target.insert(0, "/");
-    name.target = target;
+    const std::string target = WithoutBinary(after, name.binary);
+    name.target = target.empty() || target.front() == '?' ? std::string(1, '/').append(target) : target;
   } else if (!after.empty() && after != "/") {
     error = "nothing may follow the port of a TCP link: '" + name.text + "'";
     return false;
@@ -195,7 +194,13 @@ std::string LinkNameWithPort(const LinkName& name, uint16_t port) {
     if (candidate.kind == name.kind) scheme = std::string(candidate.prefix);
   }
   const bool v6 = name.host.find(':') != std::string::npos;
-  std::string text = scheme + (v6 ? "[" + name.host + "]" : name.host) + ":" + std::to_string(port);
+  std::string text = scheme;
+  if (v6) {
+    text.append("[").append(name.host).append("]");
+  } else {
+    text.append(name.host);
+  }
+  text.append(":").append(std::to_string(port));
   if (IsWebSocketLink(name) && (name.target != "/" || name.binary)) {
     text += name.target;
     if (name.binary) text += name.target.find('?') == std::string::npos ? "?binary" : "&binary";

@@ -103,7 +103,7 @@ FUZZ_BUILD   := build-fuzz
 FUZZ_DIR     := $(CURDIR)/$(FUZZ_BUILD)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_reader command_line option_files probe_reply detection jpeg_wrapper videotex_decoder \
-                companion_input
+                companion_input link_name
 FUZZ_FLAGS   ?= -timeout=30 -rss_limit_mb=2048
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DMIRALUX_FUZZ=ON

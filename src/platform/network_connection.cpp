@@ -467,7 +467,7 @@ bool NetworkConnection::Open(std::string& error) {
   std::unique_lock guard(c.lock);
   while (c.state == Impl::State::kWaiting) {
     if (c.options.give_up && c.options.give_up()) {
-      error = "given up";
+      error = "the wait was interrupted";
       break;
     }
     if (limit.count() > 0 && std::chrono::steady_clock::now() >= deadline) {

@@ -38,7 +38,9 @@ bool NetworkLine::Open(const LineSettings&) {
     connection_.reset();
     return false;
   }
-  if (IsListener(name_)) Note(name_.text + ": connected from " + connection_->PeerAddress());
+  if (IsListener(name_)) {
+    Note(LinkNameWithPort(name_, connection_->ListeningPort()) + ": connected from " + connection_->PeerAddress());
+  }
   gone_reported_ = false;
   input_count_ = input_next_ = 0;
   return true;

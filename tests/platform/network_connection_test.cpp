@@ -190,7 +190,7 @@ TEST_F(NetworkConnectionTest, AWaitIsGivenUpWhenAskedTo) {
   NetworkConnection connection(Name("ws-listen://127.0.0.1:0"), options);
   std::string error;
   EXPECT_FALSE(connection.Open(error));
-  EXPECT_EQ(error, "given up");
+  EXPECT_EQ(error, "the wait was interrupted");
 }
 
 TEST_F(NetworkConnectionTest, APeerThatGoesAwayIsSeen) {

@@ -46,14 +46,26 @@ bool SplitAuthority(std::string_view authority, const std::string& whole, std::s
       return false;
     }
     host = std::string(authority.substr(1, close - 1));
+    unsigned char address[16];
+    if (inet_pton(AF_INET6, host.c_str(), address) != 1) {
+      error = "not an IPv6 address in brackets: '" + host + "' in '" + whole + "'";
+      return false;
+    }
     if (close + 1 < authority.size() && authority[close + 1] != ':') {
       error = "':' expected after ']' in '" + whole + "'";
       return false;
     }
     colon = close + 1 < authority.size() ? close + 1 : std::string_view::npos;
   } else {
-    colon = authority.rfind(':');
+    colon = authority.find(':');
     host = std::string(authority.substr(0, colon));
+    for (char c : host) {
+      // An IPv6 address goes in brackets; the rest cannot be in a host's name.
+      if (c == '[' || c == ']' || c == '@' || static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+        error = "bad host '" + host + "' in '" + whole + "'";
+        return false;
+      }
+    }
   }
   if (colon == std::string_view::npos) {
     error = "no port in '" + whole + "'";

@@ -144,6 +144,15 @@ TEST_F(NetworkLink, AListenerNobodyConnectsToGivesUpWithTheLinksMessage) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(result.out.ends_with(kNoPort)) << result.out;
   }
+  // Ctrl-C ends a wait for ever as it ends a run.
+  RunOptions run = Run("tcp-listen://127.0.0.1:0", 130,
+                       "miralux: listening on tcp-listen://127\\.0\\.0\\.1:\\d+\n"
+                       "miralux: tcp-listen://127.0.0.1:0: the wait was interrupted\n");
+  run.env.push_back("MIRALUX_LISTEN_SECONDS=0");
+  run.signal_after_ms = 500;
+  const auto result = RunMiralux({"BW", "/C=1"}, run);
+  EXPECT_EQ(result.out.find(kNoPort), std::string::npos) << result.out;
+  EXPECT_LT(result.signal_to_end_ms, 1000);
 }
 
 TEST_F(NetworkLink, APeerThatGoesAwayMidPageEndsTheRunAsACableCutDoes) {

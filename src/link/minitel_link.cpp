@@ -142,14 +142,6 @@ int16_t DetectSpeed(Settings& settings, MinitelLink& link, uint8_t wanted) {
 
 int16_t DetectTerminal(Settings& settings, MinitelLink& link, uint8_t wanted) {
   if (settings.line_format != kLineFormatDetect) return DetectSpeed(settings, link, wanted);
-  if (settings.mode == ConversionMode::Photo && platform::LineTraitsAt(link.port.base).own_speed) {
-    // A network link carries the data bits of the format, and a photo page
-    // is 8-bit data; its far end answers in any format, so none is searched.
-    SetLineControl(link.port, kLineFormat8N1);
-    const int16_t result = DetectSpeed(settings, link, wanted);
-    settings.line_format = kLineFormat8N1;
-    return result;
-  }
 
   SetLineControl(link.port, kLineFormat7E1);
   int16_t result = DetectSpeed(settings, link, wanted);
@@ -176,6 +168,11 @@ void OpenLink(Settings& settings, MinitelLink& link) {
     platform::ConsoleWriteError("miralux: " + line.name +
                                 ": a photo page is 8-bit data, which text frames do not carry (add ?binary to the name)");
     platform::ExitProgram(1);
+  }
+  if (settings.mode == ConversionMode::Photo && line.own_speed && settings.line_format == kLineFormatDetect) {
+    // A network link carries the data bits of the format, and a photo page
+    // is 8-bit data; its far end answers in any format, so none is searched.
+    settings.line_format = kLineFormat8N1;
   }
   const uint8_t format = settings.line_format == kLineFormatDetect
                              ? kLineFormat7E1

@@ -197,15 +197,19 @@ TEST_F(NetworkLink, APhotoPageGoesInBinaryFramesAndIsRefusedOverTextFrames) {
     peer.Finish();
     EXPECT_EQ(peer.Received(), "") << "nothing was sent";
   }
-  NetworkPeer peer({"--listen", "ws://127.0.0.1:0"});
-  const std::string com1 = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/?binary";
-  RunOptions run = Run(com1);
-  run.env.push_back("TMPDIR=" + temporary.path());
-  RunMiralux({"BW", "/J+", "/C=1"}, run);
-  EXPECT_EQ(peer.Finish(), 0);
-  const std::string page = dir_.Read("BW.VDT");
-  ASSERT_NE(page.find('\xFF'), std::string::npos) << "the page holds 8-bit JPEG data";
-  EXPECT_EQ(peer.Received(), kProbe + kOpening + page + kClosing);
+  // In binary frames the page arrives whole, in 8 data bits, detected or not.
+  for (const bool detected : {true, false}) {
+    SCOPED_TRACE(detected ? "detected" : "/SIL");
+    NetworkPeer peer({"--listen", "ws://127.0.0.1:0"});
+    const std::string com1 = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/?binary";
+    RunOptions run = Run(com1);
+    run.env.push_back("TMPDIR=" + temporary.path());
+    RunMiralux({"BW", "/J+", "/C=1", detected ? "/C=1" : "/SIL"}, run);
+    EXPECT_EQ(peer.Finish(), 0);
+    const std::string page = dir_.Read("BW.VDT");
+    ASSERT_NE(page.find('\xFF'), std::string::npos) << "the page holds 8-bit JPEG data";
+    EXPECT_EQ(peer.Received(), (detected ? kProbe : "") + kOpening + page + kClosing);
+  }
 }
 
 }  // namespace

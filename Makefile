@@ -25,7 +25,9 @@ PACKAGES := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
             libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
             libcpp-httplib-dev:/usr/include/httplib.h chromium:/usr/bin/chromium \
             chromium-driver:/usr/bin/chromedriver \
-            python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py
+            python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py \
+            libboost-dev:/usr/include/boost/beast.hpp libssl-dev:/usr/include/openssl/ssl.h \
+            python3-websockets:/usr/lib/python3/dist-packages/websockets/__init__.py
 
 .PHONY: all deps test demo studio bench measure-prep compare fuzz install clean
 
@@ -105,7 +107,7 @@ FUZZ_BUILD   := build-fuzz
 FUZZ_DIR     := $(CURDIR)/$(FUZZ_BUILD)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_reader command_line option_files probe_reply detection jpeg_wrapper videotex_decoder \
-                companion_input
+                companion_input link_name
 FUZZ_FLAGS   ?= -timeout=30 -rss_limit_mb=2048
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DMIRALUX_FUZZ=ON

@@ -2,8 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/pc_bios.h"
-#include "platform/pc_terminal_line.h"
-#include "platform/system_reason.h"
+#include "platform/pc_com_line.h"
 
 namespace miralux {
 namespace {
@@ -24,7 +23,7 @@ bool ValidateLinkSettings(Settings& settings) {
     c.base = platform::ReadBiosDataWord(static_cast<uint16_t>(platform::kBiosComAddresses + (c.port - 1) * 2));
     if (c.base == 0) {
       platform::ConsoleWriteLine("Pas de carte s\x82rie");
-      platform::WriteSystemReason(platform::ComDevicePath(c.port), platform::ComDeviceReason(c.port));
+      platform::WriteComLineReason(c.port);
       return false;
     }
   }

@@ -8,6 +8,7 @@
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
 #include "platform/console.h"
+#include "platform/pc_machine.h"
 #include "platform/pc_timer_tick.h"
 #include "platform/spinner.h"
 
@@ -29,6 +30,17 @@ void CommandSpeed(MinitelLink& link, uint8_t speed) {
   WriteAll(link, SpeedCommand(SpeedOf(speed).speed_code));
   WaitTransmitEmpty(link);
   DelayMs(kSpeedChangeSettleMs);
+}
+
+// Sends the probe at a speed index and waits for the terminal's reply.
+bool ProbeAt(MinitelLink& link, uint8_t speed) {
+  ClearReceive(link.port);
+  ClearTransmit(link.port);
+  SetDivisor(link.port, SpeedOf(speed).divisor);
+  WriteAll(link, kProbe);
+  WaitTransmitEmpty(link);
+  const uint16_t timeout = ReplyTimeout(speed);
+  return ReceiveReply(link, kProbeReply, timeout, static_cast<uint16_t>(4 * timeout));
 }
 
 }  // namespace
@@ -91,20 +103,21 @@ uint16_t ReplyTimeout(uint8_t speed) {
 }
 
 int16_t DetectSpeed(Settings& settings, MinitelLink& link, uint8_t wanted) {
+  if (platform::LineTraitsAt(link.port.base).own_speed) {
+    // The far end keeps a speed of its own (a network link): the probe, at
+    // the speed the link paces at, tells whether a terminal is there; no
+    // speed is searched for or commanded.
+    if (!ProbeAt(link, wanted)) return -1;
+    settings.C.speed = wanted;
+    return 0;
+  }
   std::array<bool, kSpeedCount> tried{};
   uint8_t scan_position = 0;
   uint8_t current = wanted;
   int16_t attempts = 0;
   for (;;) {
     tried[current] = true;
-    ClearReceive(link.port);
-    ClearTransmit(link.port);
-    SetDivisor(link.port, SpeedOf(current).divisor);
-    WriteAll(link, kProbe);
-    WaitTransmitEmpty(link);
-
-    const uint16_t timeout = ReplyTimeout(current);
-    if (ReceiveReply(link, kProbeReply, timeout, static_cast<uint16_t>(4 * timeout))) {
+    if (ProbeAt(link, current)) {
       if (current == wanted) {
         settings.C.speed = current;
         return attempts;
@@ -148,6 +161,19 @@ int16_t DetectTerminal(Settings& settings, MinitelLink& link, uint8_t wanted) {
 
 void OpenLink(Settings& settings, MinitelLink& link) {
   if (settings.C.port == 0 || link.open) return;
+  const platform::LineTraits line = platform::LineTraitsAt(settings.C.base);
+  if (settings.mode == ConversionMode::Photo && line.seven_bit_codes_only) {
+    // The JPEG data of a photo page takes all 8 bits of its codes.
+    platform::ConsoleWriteLine("Impossible d'ouvrir le comunication");
+    platform::ConsoleWriteError("miralux: " + line.name +
+                                ": a photo page is 8-bit data, which text frames do not carry (add ?binary to the name)");
+    platform::ExitProgram(1);
+  }
+  if (settings.mode == ConversionMode::Photo && line.own_speed && settings.line_format == kLineFormatDetect) {
+    // A network link carries the data bits of the format, and a photo page
+    // is 8-bit data; its far end answers in any format, so none is searched.
+    settings.line_format = kLineFormat8N1;
+  }
   const uint8_t format = settings.line_format == kLineFormatDetect
                              ? kLineFormat7E1
                              : static_cast<uint8_t>(settings.line_format & 0xFF);

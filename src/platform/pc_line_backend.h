@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/machine_clock.h"
@@ -57,6 +58,16 @@ struct WaitSet {
   }
 };
 
+// What a driver above may need to know of a wire beyond its bytes.
+struct LineTraits {
+  // The far end keeps a speed of its own (a network link to a board or an
+  // emulator): speed commands and a search for its speed mean nothing there.
+  bool own_speed = false;
+  // Only codes of 7 bits can go (WebSocket text frames).
+  bool seven_bit_codes_only = false;
+  std::string name;  // the wire's name as the user gave it
+};
+
 // The far side of one UART. Every call is made by the machine with its device
 // lock held; a backend must not call back into the machine's bus.
 class LineBackend {
@@ -88,6 +99,9 @@ class LineBackend {
 
   // Modem status inputs, in the bit places of MSR bits 4-7 (CTS, DSR, RI, DCD).
   virtual uint8_t ModemLines() { return kModemLinesReady; }
+
+  // What the wire is, for a driver that must know.
+  virtual LineTraits Traits() const { return {}; }
 
   // Adds what the machine should wait for: readable input when the UART
   // can receive, room for output when a character is waiting to leave.

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +13,10 @@
 #include <vector>
 
 #include "platform/pc_bios.h"
+#include "platform/pc_com_line.h"
 #include "platform/pc_interrupts.h"
 #include "platform/pc_pic.h"
 #include "platform/pc_port_bus.h"
-#include "platform/pc_terminal_line.h"
 #include "platform/pc_uart.h"
 
 namespace miralux::platform {
@@ -109,6 +108,14 @@ class Machine {
     return false;
   }
 
+  LineTraits TraitsAt(uint16_t base) {
+    std::lock_guard guard(lock_);
+    for (const auto& uart : uarts_) {
+      if (uart->base() == base) return uart->Traits();
+    }
+    return {};
+  }
+
   uint16_t ReadBiosWord(uint16_t offset) {
     std::lock_guard guard(lock_);
     return static_cast<uint16_t>(bios_data_[offset & 0xFF] | (bios_data_[(offset + 1) & 0xFF] << 8));
@@ -179,14 +186,13 @@ class Machine {
     uarts_.clear();
     bios_data_.fill(0);
     for (uint8_t com = 1; com <= 4; ++com) {
-      const std::string path = ComDevicePath(com);
-      struct stat status {};
-      if (::stat(path.c_str(), &status) != 0) continue;
+      std::shared_ptr<LineBackend> line = MakeComLine(com);
+      if (line == nullptr) continue;
       const StandardComPort& port = kStandardComPorts[com - 1];
       const uint16_t offset = static_cast<uint16_t>(kBiosComAddresses + 2 * (com - 1));
       bios_data_[offset] = static_cast<uint8_t>(port.base & 0xFF);
       bios_data_[offset + 1] = static_cast<uint8_t>(port.base >> 8);
-      uarts_.push_back(std::make_unique<Uart8250>(port.base, port.irq, std::make_shared<TerminalLine>(path)));
+      uarts_.push_back(std::make_unique<Uart8250>(port.base, port.irq, std::move(line)));
     }
     UpdateLines();
   }
@@ -321,6 +327,8 @@ void InstallUart(uint16_t base, uint8_t irq, std::shared_ptr<LineBackend> backen
 void RemoveUart(uint16_t base) { ThePc().RemoveUart(base); }
 
 bool UartDeviceOpen(uint16_t base) { return ThePc().UartDeviceOpen(base); }
+
+LineTraits LineTraitsAt(uint16_t base) { return ThePc().TraitsAt(base); }
 
 void WakeMachine() { ThePc().Wake(); }
 

@@ -49,6 +49,10 @@ void RemoveUart(uint16_t base);
 // True while the UART at `base` has its device open.
 bool UartDeviceOpen(uint16_t base);
 
+// What the wire of the UART at `base` is (the traits of no particular wire
+// when no UART sits there).
+LineTraits LineTraitsAt(uint16_t base);
+
 // Makes the machine's thread look at its devices again at once (a backend's
 // peer has something new).
 void WakeMachine();

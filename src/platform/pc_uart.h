@@ -92,6 +92,8 @@ class Uart8250 : public IoDevice {
   // rising.
   bool DeviceOpen() const { return state_ == DeviceState::kOpen; }
 
+  LineTraits Traits() const { return backend_->Traits(); }
+
   // True while a character waits in the holding register or is being
   // shifted out, so that Advance still has something to send.
   bool Transmitting() const { return state_ != DeviceState::kFailed && (holding_full_ || shift_busy_); }

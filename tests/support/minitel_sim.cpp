@@ -60,6 +60,7 @@ MinitelSim::MinitelSim(const MinitelSimOptions& options) {
       "--journal=" + files_.File("journal"),
   };
   if (options.silent) args.push_back("--silent");
+  args.insert(args.end(), options.network.begin(), options.network.end());
   if (options.exit_on_close) args.push_back("--exit-on-close");
   if (!options.screen_path.empty()) args.push_back("--screen=" + options.screen_path);
 

@@ -23,6 +23,7 @@ struct MinitelSimOptions {
   int32_t idle_exit_s = 0;       // ends after this long without input; 0: never
   bool exit_on_close = false;    // ends when the other side closes the line
   std::string screen_path;       // the screen as a PNG at each line close; empty: none
+  std::vector<std::string> network;  // --listen URL or --connect URL: device() is then the URL
   std::string program = SimProgram();  // what to run
   // minitel-sim in the directory of the program under test.
   static std::string SimProgram();

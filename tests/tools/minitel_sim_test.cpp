@@ -557,6 +557,15 @@ TEST(MinitelSim, RejectsBadOptions) {
       {{"--screen="}, "minitel-sim: --screen needs a file name\n"},
       {{"--silent=yes"}, "minitel-sim: unknown option '--silent=yes'\n"},
       {{"/dev/ttyS0"}, "minitel-sim: unknown option '/dev/ttyS0'\n"},
+      {{"--listen"}, "minitel-sim: --listen needs a URL\n"},
+      {{"--listen", "wss://127.0.0.1:0"},
+       "minitel-sim: --listen takes tcp://ADDR:PORT or ws://ADDR:PORT/PATH, not 'wss://127.0.0.1:0'\n"},
+      {{"--connect=tcp-listen://:23"}, "minitel-sim: --connect takes tcp://, ws:// or wss://, not 'tcp-listen://:23'\n"},
+      {{"--connect", "tcp://host"}, "minitel-sim: --connect: no port in 'tcp://host'\n"},
+      {{"--listen", "tcp://0.0.0.0:23"},
+       "minitel-sim: --listen: listening on 0.0.0.0 would let other machines connect; set MIRALUX_LISTEN_ANY=1 "
+       "to allow it\n"},
+      {{"--listen=tcp://127.0.0.1:0", "--connect=tcp://h:1"}, "minitel-sim: only one of --listen and --connect, once\n"},
   };
   run.expect_status = 2;
   run.expect_err = kAnyText;  // compared below

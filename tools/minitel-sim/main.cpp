@@ -4,10 +4,14 @@
 // it answers the status probe, obeys the speed command up to its highest
 // speed, and records every byte it receives (see sim_log.h for the files).
 #include <signal.h>
+#include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,73 @@ int OpenSignalFd() {
   return signalfd(-1, &ending, SFD_CLOEXEC);
 }
 
+bool SignalWaiting(int signal_fd) {
+  pollfd entry{signal_fd, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0;
+}
+
+// The URL a program connects to, for a listener that listens at `port`.
+std::string ConnectingUrl(const miralux::platform::LinkName& listener, uint16_t port) {
+  using miralux::platform::LinkKind;
+  miralux::platform::LinkName connecting = listener;
+  connecting.kind = listener.kind == LinkKind::kTcpListen ? LinkKind::kTcp : LinkKind::kWebSocket;
+  return miralux::platform::LinkNameWithPort(connecting, port);
+}
+
+// The terminal on a network link: a listener serves one connection after
+// another, on the same port, until a signal (or, with exit-on-close, the end
+// of the first); a connecting terminal tries for a while, then serves its
+// one connection. The first line written is the URL to connect to, or the
+// one connected to.
+bool ServeNetwork(miralux::minitel_sim::Session& session, int signal_fd, std::string& error) {
+  using namespace miralux::minitel_sim;
+  namespace platform = miralux::platform;
+  constexpr auto kConnectingTime = std::chrono::seconds(60);
+  constexpr auto kRetry = std::chrono::milliseconds(100);
+  platform::LinkName name = session.options.network;
+  const bool listener = platform::IsListener(name);
+  bool told = false;
+  if (!listener) {
+    std::printf("%s\n", name.text.c_str());
+    std::fflush(stdout);
+    told = true;
+  }
+  StartSession(session);
+  const auto connecting_until = std::chrono::steady_clock::now() + kConnectingTime;
+  for (;;) {
+    platform::NetworkOptions options;
+    options.listen_time = std::chrono::milliseconds(0);  // for ever
+    options.give_up = [signal_fd] { return SignalWaiting(signal_fd); };
+    options.listening = [&](const std::string&) {
+      if (told) return;
+      told = true;
+      std::printf("%s\n", ConnectingUrl(name, session.network->ListeningPort()).c_str());
+      std::fflush(stdout);
+    };
+    session.network = std::make_unique<platform::NetworkConnection>(name, options);
+    std::string why;
+    if (!session.network->Open(why)) {
+      session.network.reset();
+      if (SignalWaiting(signal_fd)) return true;
+      if (listener || std::chrono::steady_clock::now() >= connecting_until) {
+        error = name.text + ": " + why;
+        return false;
+      }
+      std::this_thread::sleep_for(kRetry);
+      continue;
+    }
+    // The next connections come to the same port.
+    if (listener && name.port == 0) name.port = session.network->ListeningPort();
+    JournalLine(session.log, "open");
+    session.hung_up = false;
+    session.last_input = Clock::now();
+    const SessionEnd end = RunSession(session, signal_fd);
+    session.network->Close();
+    session.network.reset();
+    if (end != SessionEnd::kClosed || !listener || session.options.exit_on_close) return true;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +135,12 @@ int main(int argc, char** argv) {
   if (signal_fd < 0) return Fail(kStatusFailed, "cannot watch for signals");
   if (!OpenSimLog(session.options.record_path, session.options.journal_path, session.log, error)) {
     return Fail(kStatusFailed, error);
+  }
+  if (miralux::platform::IsNetworkLink(session.options.network)) {
+    const bool served = ServeNetwork(session, signal_fd, error);
+    CloseSimLog(session.log);
+    close(signal_fd);
+    return served ? kStatusDone : Fail(kStatusFailed, error);
   }
   if (!OpenPtyLine(session.options.speed->line_speed, session.line, error)) {
     CloseSimLog(session.log);

@@ -23,6 +23,15 @@ void Reply(Session& session, const std::string& reply) {
     JournalBytes(session.log, "withheld", speed, reply);
     return;
   }
+  if (session.network != nullptr) {
+    if (session.hung_up || session.network->PeerGone()) {
+      JournalBytes(session.log, "lost", speed, reply);
+    } else {
+      session.network->Send(reply);
+      JournalBytes(session.log, "sent", speed, reply);
+    }
+    return;
+  }
   if (session.hung_up || PtyLineHungUp(session.line) || LineBaud(session.line) != speed) {
     JournalBytes(session.log, "lost", speed, reply);
     return;
@@ -68,20 +77,32 @@ void WriteScreen(Session& session) {
 }
 
 // Reads what the line holds. Returns false when the session must end.
+// What the network link holds: its bytes, or that it closed.
+LineRead ReadNetwork(platform::NetworkConnection& network, std::string& bytes) {
+  network.DrainReady();
+  char chunk[4096];
+  const std::size_t count = network.Receive(chunk, sizeof chunk);
+  bytes.assign(chunk, count);
+  if (count > 0) return LineRead::kData;
+  return network.PeerGone() ? LineRead::kClosed : LineRead::kNothing;
+}
+
 bool TakeInput(Session& session, Clock::time_point now) {
   // The speed is read before the bytes: the other side may set a new speed
-  // right after writing, and the terminal wakes as soon as bytes come.
-  const int32_t line_speed = LineBaud(session.line);
+  // right after writing, and the terminal wakes as soon as bytes come. A
+  // network link has none: its far end is the terminal's own serial line.
+  const bool network = session.network != nullptr;
+  const int32_t line_speed = network ? session.terminal.speed->baud : LineBaud(session.line);
   std::string bytes;
-  const LineRead result = ReadPtyLine(session.line, bytes);
+  const LineRead result = network ? ReadNetwork(*session.network, bytes) : ReadPtyLine(session.line, bytes);
   if (result == LineRead::kNothing) return true;
   if (result == LineRead::kClosed) {
     session.hung_up = true;
-    ResetPtyLine(session.line, session.terminal.speed->line_speed);
+    if (!network) ResetPtyLine(session.line, session.terminal.speed->line_speed);
     ResetProtocolReader(session.reader);
     JournalLine(session.log, "closed");
     WriteScreen(session);
-    return !session.options.exit_on_close;
+    return !session.options.exit_on_close && !network;
   }
   session.last_input = now;
   RecordBytes(session.log, bytes);
@@ -124,25 +145,30 @@ int WaitLimit(const Session& session, Clock::time_point now) {
 void StartSession(Session& session) {
   session.terminal.speed = session.options.speed;
   session.terminal.highest = session.options.highest;
-  session.hung_up = PtyLineHungUp(session.line);
+  session.hung_up = session.network == nullptr && PtyLineHungUp(session.line);
   session.last_input = Clock::now();
 }
 
-void RunSession(Session& session, int signal_fd) {
+SessionEnd RunSession(Session& session, int signal_fd) {
   for (;;) {
     Clock::time_point now = Clock::now();
     ActOnDueCommands(session, now);
     if (session.options.idle_exit_s > 0 && session.pending.empty() &&
         now - session.last_input >= std::chrono::seconds(session.options.idle_exit_s)) {
-      return;
+      return SessionEnd::kIdle;
     }
-    pollfd entries[2] = {{signal_fd, POLLIN, 0}, {session.hung_up ? -1 : session.line.master, POLLIN, 0}};
+    const int line_fd = session.network != nullptr ? session.network->ReadyFd() : session.line.master;
+    pollfd entries[2] = {{signal_fd, POLLIN, 0}, {session.hung_up ? -1 : line_fd, POLLIN, 0}};
     if (poll(entries, 2, WaitLimit(session, now)) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return SessionEnd::kSignal;
     }
-    if (entries[0].revents != 0) return;
+    if (entries[0].revents != 0) return SessionEnd::kSignal;
     now = Clock::now();
+    if (session.network != nullptr) {
+      if (entries[1].revents != 0 && !TakeInput(session, now)) return SessionEnd::kClosed;
+      continue;
+    }
     if (session.hung_up) {
       // Opened again: no hang-up any more, or bytes from someone who opened,
       // wrote and closed again in between.
@@ -151,7 +177,7 @@ void RunSession(Session& session, int signal_fd) {
         JournalLine(session.log, "open");
       }
     } else if (entries[1].revents != 0 && !TakeInput(session, now)) {
-      return;
+      return SessionEnd::kClosed;
     }
   }
 }

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "minitel-sim/protocol.h"
 #include "minitel-sim/pty_line.h"
 #include "minitel-sim/sim_log.h"
 #include "minitel-sim/sim_options.h"
 #include "minitel-sim/terminal.h"
+#include "platform/network_connection.h"
 #include "viewer/videotex_decoder.h"
 
 namespace miralux::minitel_sim {
@@ -25,6 +27,9 @@ struct PendingCommand {
 struct Session {
   SimOptions options;
   PtyLine line;
+  // The network link instead of the pseudo-terminal, while one is made: it
+  // has no line speed, so everything that comes is heard at the terminal's.
+  std::unique_ptr<platform::NetworkConnection> network;
   SimLog log;
   TerminalState terminal;
   ProtocolReader reader;
@@ -39,9 +44,12 @@ struct Session {
 // (journal "screen FILE", or "screen not written: REASON").
 void StartSession(Session& session);
 
+enum class SessionEnd : uint8_t { kSignal, kIdle, kClosed };
+
 // Serves the line until a signal is readable on `signal_fd`, no byte has come
-// for the idle time (when one is set and nothing is pending), or, with
-// exit-on-close, the other side closes the line.
-void RunSession(Session& session, int signal_fd);
+// for the idle time (when one is set and nothing is pending), or the other
+// side closes the line: with exit-on-close, or on a network link, whose next
+// connection is another session.
+SessionEnd RunSession(Session& session, int signal_fd);
 
 }  // namespace miralux::minitel_sim

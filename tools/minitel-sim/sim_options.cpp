@@ -1,6 +1,7 @@
 #include "minitel-sim/sim_options.h"
 
 #include "common/decimal_argument.h"
+#include "platform/pc_com_line.h"
 
 namespace miralux::minitel_sim {
 
@@ -17,6 +18,11 @@ const char kSimUsage[] =
     "  --idle-exit=S      end after S seconds without receiving anything\n"
     "  --exit-on-close    end when the other side closes the line\n"
     "  --screen=FILE.png  write the screen as a PNG picture each time the line closes\n"
+    "  --listen URL       wait on the network instead, for one link after another:\n"
+    "                     tcp://ADDR:PORT or ws://ADDR:PORT[/PATH][?binary] (port 0:\n"
+    "                     any); the first line written is the URL to connect to\n"
+    "  --connect URL      connect to a program that listens: tcp://HOST:PORT,\n"
+    "                     ws://HOST:PORT/PATH or wss://...; ends when it closes\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -35,18 +41,60 @@ bool ParseSpeed(const std::string& name, const std::string& text, const MinitelS
   return true;
 }
 
+// Reads the URL of --listen or --connect into the network link it stands for.
+bool ParseNetwork(const std::string& name, const std::string& url, platform::LinkName& network,
+                  std::string& error) {
+  if (network.kind != platform::LinkKind::kDevice) {
+    error = "only one of --listen and --connect, once";
+    return false;
+  }
+  const bool listen = name == "--listen";
+  // The listening forms of the names are the connecting ones, read as a
+  // listener's.
+  std::string text = url;
+  if (listen && text.starts_with("tcp://")) text = "tcp-listen://" + text.substr(6);
+  if (listen && text.starts_with("ws://")) text = "ws-listen://" + text.substr(5);
+  const bool known = listen ? text.starts_with("tcp-listen://") || text.starts_with("ws-listen://")
+                            : text.starts_with("tcp://") || text.starts_with("ws://") || text.starts_with("wss://");
+  if (!known) {
+    error = name + " takes " + (listen ? "tcp://ADDR:PORT or ws://ADDR:PORT/PATH" : "tcp://, ws:// or wss://") +
+            ", not '" + url + "'";
+    return false;
+  }
+  if (!platform::ParseLinkName(text, network, error)) {
+    error = name + ": " + error;
+    network = {};
+    return false;
+  }
+  const std::string refusal = platform::ListenerRefusal(network, platform::ListenAnyAllowed());
+  if (!refusal.empty()) {
+    error = name + ": " + refusal;
+    return false;
+  }
+  network.text = url;
+  return true;
+}
+
 }  // namespace
 
 bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& options,
                      std::string& error) {
   constexpr int32_t kLongestDelayMs = 600000;  // ten minutes
   constexpr int32_t kLongestIdleS = 86400;     // a day
-  for (const std::string& argument : arguments) {
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool has_value = equals != std::string::npos;
     const std::string value = has_value ? argument.substr(equals + 1) : "";
-    if (!has_value && name == "--silent") {
+    if (name == "--listen" || name == "--connect") {
+      // The URL after "=" or as the next argument.
+      if (!has_value && index + 1 == arguments.size()) {
+        error = name + " needs a URL";
+        return false;
+      }
+      if (!ParseNetwork(name, has_value ? value : arguments[++index], options.network, error)) return false;
+    } else if (!has_value && name == "--silent") {
       options.silent = true;
     } else if (!has_value && name == "--exit-on-close") {
       options.exit_on_close = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minitel-sim/minitel_speeds.h"
+#include "platform/link_name.h"
 
 namespace miralux::minitel_sim {
 
@@ -20,6 +21,10 @@ struct SimOptions {
   int32_t idle_exit_s = 0;       // --idle-exit=S: end after S seconds without input; 0: never
   bool exit_on_close = false;    // --exit-on-close: end when the other side closes the line
   std::string screen_path;       // --screen=FILE.png: the screen as a PNG at each line close; empty: none
+  // --listen URL (tcp://ADDR:PORT, ws://ADDR:PORT/PATH) or --connect URL
+  // (tcp://, ws://, wss://): the terminal on a network link instead of a
+  // pseudo-terminal. kDevice: the pseudo-terminal.
+  platform::LinkName network;
   bool help = false;             // --help
   bool version = false;          // --version
 };

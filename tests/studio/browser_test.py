@@ -7,7 +7,9 @@ command the page shows. Then: the page's controls are visible and
 reachable at 1366x768 with the zoom at 100, 150 and 200 %, at 412x915 and
 at 915x412 (a screenshot of each is kept); a failure leaves the last page
 marked stale with nothing to download, its cause first; an /MT=3 page is
-previewed after its .DRC file; the settings survive a reload."""
+previewed after its .DRC file; the page is sent to minitel-sim listening on
+tcp://, named in the page's field, and a serial device named there is
+refused; the settings survive a reload."""
 
 import argparse
 import io
@@ -93,7 +95,7 @@ def wait_for_file(path):
 
 
 CONTROLS = ["open-label", "play", "window-tool", "colour", "divider", "mode", "fit", "window-col", "window-height",
-            "contrast", "black", "white", "options", "copy", "download", "send", "save-settings"]
+            "contrast", "black", "white", "options", "copy", "download", "send-to", "send", "save-settings"]
 
 # (name, CSS width, CSS height, device pixel ratio, mobile): 1366x768 at a
 # zoom of 100, 150 and 200 %, a phone upright and held sideways.
@@ -220,6 +222,52 @@ def check_failure(driver, wait, work):
 SCREENSHOT_BASE = []
 
 
+def check_network_send(driver, wait, work, sim, page):
+    """The page shown, sent to minitel-sim listening on tcp:// as the page's
+    field names it, reaches it byte for byte; a device named there is
+    refused in the log, and nothing is sent."""
+    record = os.path.join(work, "received.bin")
+    minitel = subprocess.Popen([sim, "--listen", "tcp://127.0.0.1:0", "--record=" + record],
+                               stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+    try:
+        url = minitel.stdout.readline().strip()
+        if not url.startswith("tcp://127.0.0.1:"):
+            fail("minitel-sim gave no URL: " + repr(url))
+        field = driver.find_element(By.ID, "send-to")
+        if not field.is_displayed() or "tcp://" not in field.get_attribute("placeholder"):
+            fail("the page has no field for a network link beside the COM port")
+        if driver.find_element(By.ID, "send-default").text != "COM 1":
+            fail("the field does not say the studio's own port: " + driver.find_element(By.ID, "send-default").text)
+        field.clear()
+        field.send_keys(url + ",9600")  # the whole DRCS page in a few seconds
+        if driver.find_element(By.ID, "send").get_attribute("title") != f"Send the page to the Minitel on {url},9600":
+            fail("the send button does not name the link: " + driver.find_element(By.ID, "send").get_attribute("title"))
+        log = driver.find_element(By.ID, "send-log")
+        driver.find_element(By.ID, "send").click()
+        wait.until(lambda d: d.find_element(By.ID, "send").is_enabled() and "Ok." in log.text)
+        if "failed" in log.get_attribute("class") or "warning" in log.get_attribute("class"):
+            fail("the sending to " + url + " reads: " + log.text)
+        deadline = time.monotonic() + WAIT_S
+        while time.monotonic() < deadline and (not os.path.exists(record) or page not in open(record, "rb").read()):
+            time.sleep(0.1)
+        with open(record, "rb") as f:
+            if page not in f.read():
+                fail("minitel-sim did not receive the page sent to " + url)
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", log)
+        driver.save_screenshot(driver_screenshot_path(driver, "send"))
+        field.clear()
+        field.send_keys("/dev/ttyS0")
+        driver.find_element(By.ID, "send").click()
+        wait.until(lambda d: "failed" in log.get_attribute("class"))
+        if not log.text.startswith("the page sends to a network link only"):
+            fail("a device named in the field reads: " + log.text)
+        driver.save_screenshot(driver_screenshot_path(driver, "send-refused"))
+        field.clear()
+    finally:
+        minitel.terminate()
+        minitel.wait(timeout=10)
+
+
 def driver_screenshot_path(driver, name):
     return SCREENSHOT_BASE[0] + "-" + name + ".png"
 
@@ -303,11 +351,11 @@ def check_login(driver, wait, address):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("studio", "miralux", "viewer", "sample", "screenshot"):
+    for name in ("studio", "miralux", "viewer", "sim", "sample", "screenshot"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     SCREENSHOT_BASE.append(os.path.abspath(args.screenshot)[:-4])
-    for name in ("studio", "miralux", "viewer", "sample", "screenshot"):
+    for name in ("studio", "miralux", "viewer", "sim", "sample", "screenshot"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
 
     work = tempfile.mkdtemp(prefix="studio-browser-")
@@ -380,6 +428,7 @@ def main():
         driver.execute_script("document.querySelector('.panel').scrollTop = 0")
         driver.save_screenshot(args.screenshot)
 
+        check_network_send(driver, wait, work, args.sim, page)
         check_controls(driver, wait)
         check_layouts(driver, args.screenshot)
         check_failure(driver, wait, work)

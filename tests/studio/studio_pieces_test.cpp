@@ -1,7 +1,8 @@
 // The studio's pieces on their own: the child runner and its time limit,
 // the console lines kept of a program's progress, the checking of the
 // options a page sends, the shell words of the command shown, the seconds
-// of a preview and the percentage of a sending.
+// of a preview, the percentage of a sending and the places pages are sent
+// to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,8 @@
 #include "miralux-studio/option_items.h"
 #include "miralux-studio/json_text.h"
 #include "miralux-studio/page_sending.h"
+#include "miralux-studio/send_target.h"
+#include "miralux-studio/studio_options.h"
 #include "miralux-studio/zip_archive.h"
 #include "support/run_program.h"
 
@@ -178,6 +181,127 @@ TEST(PageSendingTest, ThePercentageIsTheLastTheProgramWrote) {
   EXPECT_EQ(LastPercent(""), 0);
   EXPECT_EQ(LastPercent("Codes envoy\xC3\xA9s ...   0%   \b-\b\\ \b\b\b\b\b\b\b\b 85%   \b|"), 85);
   EXPECT_EQ(LastPercent("100%"), 100);
+}
+
+TEST(SendTargetTest, ACommandLineNamesAPortOrANetworkLinkEachWithASpeed) {
+  struct Case {
+    std::string text;
+    std::string com;   // the /C value
+    std::string link;  // COM 1's wire
+    bool listener;
+    std::string name;  // as the page shows it
+  };
+  const std::vector<Case> cases = {
+      {"1", "1", "", false, "COM 1"},
+      {"2,4800", "2,4800", "", false, "COM 2 at 4800 baud"},
+      {"tcp://192.168.1.20:23", "1", "tcp://192.168.1.20:23", false, "tcp://192.168.1.20:23"},
+      {"ws://[::1]:8080/minitel?binary,9600", "1,9600", "ws://[::1]:8080/minitel?binary", false,
+       "ws://[::1]:8080/minitel?binary at 9600 baud"},
+      {"wss://gateway.example:443/", "1", "wss://gateway.example:443/", false, "wss://gateway.example:443/"},
+      {"tcp-listen://:2323", "1", "tcp-listen://:2323", true, "tcp-listen://:2323"},
+      {"ws-listen://0.0.0.0:8081,1200", "1,1200", "ws-listen://0.0.0.0:8081", true,
+       "ws-listen://0.0.0.0:8081 at 1200 baud"},
+  };
+  for (const Case& c : cases) {
+    SendTarget target;
+    std::string error;
+    ASSERT_TRUE(ParseSendTarget(c.text, target, error)) << c.text << ": " << error;
+    EXPECT_EQ(target.com, c.com) << c.text;
+    EXPECT_EQ(target.link, c.link) << c.text;
+    EXPECT_EQ(target.listener, c.listener) << c.text;
+    EXPECT_EQ(TargetName(target), c.name) << c.text;
+  }
+  // The command line's listener is the user's: the studio's environment rules it.
+  SendTarget listener;
+  std::string error;
+  ASSERT_TRUE(ParseSendTarget("tcp-listen://0.0.0.0:2323", listener, error));
+  EXPECT_THAT(TargetEnvironment(listener), ElementsAre("MIRALUX_COM1=tcp-listen://0.0.0.0:2323"));
+  SendTarget port;
+  ASSERT_TRUE(ParseSendTarget("3", port, error));
+  EXPECT_THAT(TargetEnvironment(port), IsEmpty());
+}
+
+TEST(SendTargetTest, TheCommandLineRefusesWhatIsNeitherInOneLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::string forms =
+      "tcp://HOST:PORT, ws://HOST:PORT/PATH, wss://..., tcp-listen://[ADDR]:PORT, ws-listen://[ADDR]:PORT";
+  const std::vector<Case> cases = {
+      {{"--com", "0"}, "--com: '0' is neither a port number with an optional speed (1, 2,4800) nor a network link (" +
+                           forms + ")"},
+      {{"--com=2,300"}, "--com: '2,300' is neither a port number with an optional speed (1, 2,4800) nor a network "
+                        "link (" + forms + ")"},
+      {{"--com", "tcp://127.0.0.1"}, "--com: no port in 'tcp://127.0.0.1'"},
+      {{"--com", "/dev/ttyUSB0"}, "--com: '/dev/ttyUSB0' is neither a port number with an optional speed (1, "
+                                  "2,4800) nor a network link (" + forms + ")"},
+  };
+  for (const Case& c : cases) {
+    StudioOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseStudioOptions(c.arguments, options, error)) << c.arguments.back();
+    EXPECT_EQ(error, c.error);
+  }
+  StudioOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseStudioOptions({"--com", "ws://127.0.0.1:8080/,4800"}, options, error)) << error;
+  EXPECT_EQ(options.com.link, "ws://127.0.0.1:8080/");
+  EXPECT_EQ(options.com.com, "1,4800");
+}
+
+TEST(SendTargetTest, ThePageNamesANetworkLinkAndListensOnLoopbackOnly) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: taken
+  };
+  const std::vector<Case> cases = {
+      {"tcp://192.168.1.20:23", ""},
+      {"ws-listen://127.0.0.1:0", ""},
+      {"tcp-listen://[::1]:2323,4800", ""},
+      {"tcp-listen://0.0.0.0:2323",
+       "the page may listen on a loopback address only (listening on 0.0.0.0 would let other machines connect; set "
+       "MIRALUX_LISTEN_ANY=1 to allow it when starting the studio with --com)"},
+      {"ws-listen://192.168.1.5:8081,9600",
+       "the page may listen on a loopback address only (listening on 192.168.1.5 would let other machines connect; "
+       "set MIRALUX_LISTEN_ANY=1 to allow it when starting the studio with --com)"},
+      {"2", "the page sends to a network link only (tcp://HOST:PORT, ws://HOST:PORT/PATH, wss://..., "
+            "tcp-listen://[ADDR]:PORT, ws-listen://[ADDR]:PORT, a speed after a comma), not '2'; the serial port is "
+            "the studio's --com"},
+      {"/dev/ttyS0", "the page sends to a network link only (tcp://HOST:PORT, ws://HOST:PORT/PATH, wss://..., "
+                     "tcp-listen://[ADDR]:PORT, ws-listen://[ADDR]:PORT, a speed after a comma), not '/dev/ttyS0'; "
+                     "the serial port is the studio's --com"},
+      {"tcp://127.0.0.1:23\nX", "a link's name holds no control character"},
+      {std::string("tcp://127.0.0.1:23\0", 19), "a link's name holds no control character"},
+      {"tcp://h\xFF:23", "a link's name is UTF-8"},
+      {"tcp://" + std::string(1000, 'a') + ":23", "a link's name has at most 1000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SendTarget target;
+    std::string error;
+    const bool taken = ParsePageTarget(c.text, target, error);
+    EXPECT_EQ(taken, c.error.empty()) << c.text << ": " << error;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  // Whatever the studio's environment allows, the page's listener is the
+  // program's loopback one.
+  SendTarget target;
+  std::string error;
+  ASSERT_TRUE(ParsePageTarget("tcp-listen://127.0.0.1:2323,9600", target, error)) << error;
+  EXPECT_EQ(target.com, "1,9600");
+  EXPECT_THAT(TargetEnvironment(target),
+              ElementsAre("MIRALUX_COM1=tcp-listen://127.0.0.1:2323", "MIRALUX_LISTEN_ANY=0"));
+}
+
+TEST(PageSendingTest, TheUnansweredWarningNamesTheLinkOrThePortsDevice) {
+  const std::vector<std::string> unanswered = {"Minitel NON DETECTE !!!", "Ok."};
+  SendTarget link;
+  std::string error;
+  ASSERT_TRUE(ParseSendTarget("tcp://127.0.0.1:2323,4800", link, error));
+  EXPECT_EQ(UnansweredWarning(unanswered, link),
+            "no Minitel answered on tcp://127.0.0.1:2323: the page went out, but nothing may have shown it; is the "
+            "Minitel on, and connected to that link?");
+  EXPECT_EQ(UnansweredWarning({"Ok."}, link), "");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "external/converter.h"
 #include "studio/studio_process.h"
 #include "support/minitel_sim.h"
+#include "support/network_peer.h"
 #include "support/run_program.h"
 
 namespace miralux::testing {
@@ -584,6 +585,118 @@ TEST_F(UnpluggedStudioTest, APortThatCannotBeOpenedFailsTheSendingInTheProgramsW
   const std::string status = SendingOutcome(id);
   EXPECT_EQ(JsonField(status, "state"), "failed") << status;
   EXPECT_THAT(status, HasSubstr("\"Pas de carte s\u00e9rie\"")) << status;
+}
+
+// Pages sent to minitel-sim on the network, the link named by the page (the
+// form field `to`) or by the studio's --com.
+class NetworkSendingStudioTest : public StudioTest {
+ protected:
+  void SetUp() override {}  // each case starts its own studio
+
+  // Starts sending `id` to `to` (empty: the studio's own target); the answer.
+  httplib::Result StartSending(const std::string& id, const std::string& to, bool with_token = true) const {
+    httplib::Params form;
+    if (!to.empty()) form.emplace("to", to);
+    return Client(with_token)->Post("/api/send/" + id, form);
+  }
+};
+
+TEST_F(NetworkSendingStudioTest, APageGoesToAMinitelOnEachKindOfLink) {
+  const std::string probe("\x00\x00\x00\x00\x1B\x39\x70\x00\x00\x00\x00", 11);
+  const std::string opening = "\x1B\x39\x7F\x11";
+  const std::string closing = "\x1B\x39\x7F";
+  struct Case {
+    const char* what;
+    bool sim_listens;         // else minitel-sim connects to the program
+    std::string sim_url;      // {port}: a free port
+    std::string studio_com;   // --com; {sim}: the URL minitel-sim gives
+    std::string to;           // the page's field
+    std::string shown;        // the sending's "to"
+  };
+  const Case cases[] = {
+      {"tcp, named by the page", true, "tcp://127.0.0.1:0", "", "{sim}", "{sim}"},
+      {"ws text frames, named by the page, at 4800 baud", true, "ws://127.0.0.1:0/minitel", "", "{sim},4800",
+       "{sim} at 4800 baud"},
+      {"ws binary frames, the studio's --com", true, "ws://127.0.0.1:0/?binary", "{sim}", "", "{sim}"},
+      {"the page's listener", false, "tcp://127.0.0.1:{port}", "", "tcp-listen://127.0.0.1:{port}",
+       "tcp-listen://127.0.0.1:{port}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string port = std::to_string(FreeLoopbackPort());
+    std::string sim_url;
+    auto filled = [&](std::string text) {
+      for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{port}", port}, {"{sim}", sim_url}}) {
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), value);
+      }
+      return text;
+    };
+    MinitelSimOptions options;
+    options.network = {c.sim_listens ? "--listen" : "--connect", filled(c.sim_url)};
+    MinitelSim sim(options);
+    ASSERT_TRUE(sim.started());
+    sim_url = sim.device();
+    StudioLaunch launch;
+    if (!c.studio_com.empty()) launch.arguments = {"--com", filled(c.studio_com)};
+    Start(launch);
+    const std::string json = ConvertSample("semigraphic", "/M=0,1,8,4");  // a page of a second or so
+    const std::string id = JsonField(json, "id");
+    const std::string page = Get(JsonField(json, "page"));
+    const auto started = StartSending(id, filled(c.to));
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->status, 202) << started->body;
+    const std::string status = SendingOutcome(id);
+    EXPECT_EQ(JsonField(status, "state"), "done") << status;
+    EXPECT_EQ(JsonField(status, "percent"), "100");
+    EXPECT_EQ(JsonField(status, "to"), filled(c.shown));
+    if (!c.sim_listens) {
+      EXPECT_THAT(status, HasSubstr("\"miralux: listening on tcp-listen://127.0.0.1:" + port + "\""));
+    }
+    // The Minitel heard the probe, the opening, the page byte for byte and the closing.
+    const std::string expected = probe + opening + page + closing;
+    EXPECT_TRUE(sim.WaitReceived(expected.size()));
+    EXPECT_EQ(sim.Received(), expected);
+  }
+}
+
+TEST_F(NetworkSendingStudioTest, ALinkThePageMayNotNameIsRefusedAndNothingIsSent) {
+  MinitelSimOptions options;
+  options.network = {"--listen", "tcp://127.0.0.1:0"};
+  MinitelSim sim(options);
+  ASSERT_TRUE(sim.started());
+  StudioLaunch launch;
+  launch.env = {"MIRALUX_LISTEN_ANY=1"};  // the user's own, for the command line only
+  Start(launch);
+  const std::string id = JsonField(ConvertSample("semigraphic", "/M=0,1,4,2"), "id");
+  struct Case {
+    std::string to;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"tcp://127.0.0.1", "no port in 'tcp://127.0.0.1'"},
+      {"ws://127.0.0.1:99999/", "port '99999' out of range in 'ws://127.0.0.1:99999/' (1 to 65535)"},
+      {"gopher://127.0.0.1:70", "unknown kind of link 'gopher://' in 'gopher://127.0.0.1:70' (tcp://, ws://, wss://, "
+                                 "tcp-listen:// or ws-listen://)"},
+      {"/dev/ttyS0", "the page sends to a network link only (tcp://HOST:PORT, ws://HOST:PORT/PATH, wss://..., "
+                     "tcp-listen://[ADDR]:PORT, ws-listen://[ADDR]:PORT, a speed after a comma), not '/dev/ttyS0'; "
+                     "the serial port is the studio's --com"},
+      {"tcp-listen://0.0.0.0:2323",
+       "the page may listen on a loopback address only (listening on 0.0.0.0 would let other machines connect; set "
+       "MIRALUX_LISTEN_ANY=1 to allow it when starting the studio with --com)"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = StartSending(id, c.to);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << c.to;
+    EXPECT_EQ(JsonField(answer->body, "error"), c.error);
+  }
+  // Without the token no page makes the studio connect anywhere.
+  const auto stranger = StartSending(id, sim.device(), false);
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->status, 403);
+  EXPECT_EQ(JsonField(Get("/api/send/" + id), "state"), "none");
+  EXPECT_EQ(sim.Received(), "");
 }
 
 }  // namespace

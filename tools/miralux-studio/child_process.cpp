@@ -133,7 +133,9 @@ ChildResult RunChild(const ChildRequest& request, ChildRegistry& registry) {
       if (!piece.empty() && request.on_output) request.on_output(piece);
     }
     if (err_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      err_open = Drain(err_pipe[0], result.err, nullptr);
+      std::string piece;
+      err_open = Drain(err_pipe[0], result.err, &piece);
+      if (!piece.empty() && request.on_error) request.on_error(piece);
     }
   }
   close(out_pipe[0]);

@@ -30,6 +30,8 @@ struct ChildRequest {
   std::chrono::milliseconds time_limit{60000};
   // Called with each piece of standard output as it comes (may be empty).
   std::function<void(const std::string&)> on_output;
+  // The same for standard error.
+  std::function<void(const std::string&)> on_error;
   // Asked now and then: true stops the child, its result no longer wanted.
   std::function<bool()> abandoned;
 };

@@ -24,15 +24,18 @@ int LastPercent(const std::string& written) {
   return std::stoi(written.substr(start, sign - start));
 }
 
-std::string UnansweredWarning(const std::vector<std::string>& lines, const std::string& com) {
+std::string UnansweredWarning(const std::vector<std::string>& lines, const SendTarget& target) {
   const bool unanswered = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find(kUnanswered) != std::string::npos;
   });
   if (!unanswered) return "";
-  const std::string port = com.substr(0, com.find(','));
+  constexpr const char* kAfterward = ": the page went out, but nothing may have shown it; is the Minitel on, and ";
+  if (!target.link.empty()) {
+    return "no Minitel answered on " + target.link + kAfterward + "connected to that link?";
+  }
+  const std::string port = target.com.substr(0, target.com.find(','));
   const std::string device = platform::ComDevicePath(static_cast<uint8_t>(std::stoi(port)));
-  return "no Minitel answered on COM " + port + " (" + device +
-         "): the page went out, but nothing may have shown it; is the Minitel on, and plugged into that port?";
+  return "no Minitel answered on COM " + port + " (" + device + ")" + kAfterward + "plugged into that port?";
 }
 
 PageSending::~PageSending() {
@@ -40,20 +43,21 @@ PageSending::~PageSending() {
 }
 
 bool PageSending::Start(std::shared_ptr<Conversion> conversion, const std::string& miralux,
-                        const std::string& com, ChildRegistry& children, std::string& error) {
+                        const SendTarget& target, ChildRegistry& children, std::string& error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (status_.state == SendState::kSending) {
     error = "a page is being sent to the Minitel already";
     return false;
   }
   if (thread_.joinable()) thread_.join();
-  status_ = SendStatus{SendState::kSending, conversion->id, 0, {}, {}};
+  status_ = SendStatus{SendState::kSending, conversion->id, TargetName(target), 0, {}, {}};
   output_.clear();
-  thread_ = std::thread(&PageSending::Run, this, std::move(conversion), miralux, com, std::ref(children));
+  errors_.clear();
+  thread_ = std::thread(&PageSending::Run, this, std::move(conversion), miralux, target, std::ref(children));
   return true;
 }
 
-void PageSending::Run(std::shared_ptr<Conversion> conversion, std::string miralux, std::string com,
+void PageSending::Run(std::shared_ptr<Conversion> conversion, std::string miralux, SendTarget target,
                       ChildRegistry& children) {
   // With /MT=3 the characters are defined before the page that uses them.
   struct File {
@@ -69,18 +73,25 @@ void PageSending::Run(std::shared_ptr<Conversion> conversion, std::string miralu
   std::vector<std::string> lines;
   for (const File& file : files) {
     ChildRequest child;
-    child.argv = {miralux, file.name, "/ENV", "/C=" + com, "/CZ"};
+    child.argv = {miralux, file.name, "/ENV", "/C=" + target.com, "/CZ"};
     child.directory = conversion->directory;
-    child.environment = {"MIRALUX_PROGRESS=always"};
+    child.environment = TargetEnvironment(target);
+    child.environment.push_back("MIRALUX_PROGRESS=always");
     const auto line_time = std::chrono::seconds(static_cast<int64_t>(DisplaySeconds(file.bytes, 1200)));
-    child.time_limit = line_time * 2 + kSendMargin;
+    child.time_limit = line_time * 2 + kSendMargin + (target.listener ? kListenerWait : std::chrono::seconds(0));
     const std::size_t start = output_.size();
     child.on_output = [this, start, before, total, &file](const std::string& piece) {
       std::lock_guard<std::mutex> lock(mutex_);
       output_ += piece;
       const uint64_t done = before + file.bytes * LastPercent(output_.substr(start)) / 100;
       status_.percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
-      status_.lines = ProgramLines(output_);
+      status_.lines = SoFar();
+    };
+    // Where a listener waits is on standard error, while the Minitel is awaited.
+    child.on_error = [this](const std::string& piece) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      errors_ += piece;
+      status_.lines = SoFar();
     };
     const ChildResult result = RunChild(child, children);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -98,9 +109,15 @@ void PageSending::Run(std::shared_ptr<Conversion> conversion, std::string miralu
   }
   std::lock_guard<std::mutex> lock(mutex_);
   status_.lines = lines;
-  status_.warning = sent ? UnansweredWarning(lines, com) : "";
+  status_.warning = sent ? UnansweredWarning(lines, target) : "";
   status_.state = !sent ? SendState::kFailed : status_.warning.empty() ? SendState::kDone : SendState::kWarning;
   if (sent) status_.percent = 100;
+}
+
+std::vector<std::string> PageSending::SoFar() const {
+  std::vector<std::string> lines = ProgramLines(output_);
+  for (const std::string& line : ConsoleLines(errors_)) lines.push_back(line);
+  return lines;
 }
 
 SendStatus PageSending::Status() {

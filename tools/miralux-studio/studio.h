@@ -1,5 +1,5 @@
-// What the running studio holds: where the converter is, the port pages are
-// sent to, the pictures and conversions kept, the slots they run in, and the
+// What the running studio holds: where the converter is, where pages are
+// sent, the pictures and conversions kept, the slots they run in, and the
 // children running.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "miralux-studio/conversion_store.h"
 #include "miralux-studio/page_sending.h"
 #include "miralux-studio/picture_store.h"
+#include "miralux-studio/send_target.h"
 
 namespace miralux::studio {
 
@@ -19,7 +20,7 @@ struct Studio {
   explicit Studio(int slot_count) : slots(slot_count) {}
   std::string miralux;  // the converter's path (next to the studio)
   std::string prep;     // the companion's path (next to the studio)
-  std::string com;      // the /C value pages are sent with ("1", "2,4800")
+  SendTarget com;       // where pages are sent unless the page names a link
   ChildRegistry children;
   ConversionStore store;
   PictureStore pictures;

@@ -5,7 +5,7 @@
 namespace miralux::studio {
 
 const char kStudioUsage[] =
-    "Usage: miralux-studio [--listen ADDRESS] [--port N] [--open] [--com N[,SPEED]]\n"
+    "Usage: miralux-studio [--listen ADDRESS] [--port N] [--open] [--com N[,SPEED] | --com LINK[,SPEED]]\n"
     "Serves MIRALUX on a local web page: drop a picture, see the Minitel page it\n"
     "makes, tune it, download it or send it to the Minitel.\n"
     "  --listen ADDRESS  the address to listen on (default 127.0.0.1, this machine only)\n"
@@ -13,22 +13,15 @@ const char kStudioUsage[] =
     "  --open            open the page in the browser\n"
     "  --com N[,SPEED]   send pages to the Minitel on COM N (default 1; MIRALUX_COMn\n"
     "                    names its device), at SPEED baud (1200, 4800 or 9600)\n"
+    "  --com LINK[,SPEED]  or to a Minitel on the network: tcp://HOST:PORT,\n"
+    "                    ws://HOST:PORT/PATH, wss://..., tcp-listen://[ADDR]:PORT,\n"
+    "                    ws-listen://[ADDR]:PORT\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 
 namespace {
 
 constexpr int32_t kHighestPort = 65535;
-
-// N or N,SPEED, digits only: the value of /C the page is sent with.
-bool IsComValue(const std::string& text) {
-  const std::size_t comma = text.find(',');
-  int32_t number = 0;
-  if (!tools::ParseDecimal(text.substr(0, comma), 99, number) || number == 0) return false;
-  if (comma == std::string::npos) return true;
-  const std::string speed = text.substr(comma + 1);
-  return speed == "1200" || speed == "4800" || speed == "9600";
-}
 
 }  // namespace
 
@@ -81,11 +74,11 @@ bool ParseStudioOptions(const std::vector<std::string>& arguments, StudioOptions
       options.port = port;
       options.port_given = true;
     } else {
-      if (!IsComValue(value)) {
-        error = "--com takes a port number and an optional speed (1, 2,4800), not '" + value + "'";
+      std::string reason;
+      if (!ParseSendTarget(value, options.com, reason)) {
+        error = "--com: " + reason;
         return false;
       }
-      options.com = value;
     }
   }
   return true;

@@ -1,9 +1,12 @@
 // miralux-studio's command line: the address and port to listen on, whether
-// to open the browser, and the serial port pages are sent to.
+// to open the browser, and where pages are sent (a serial port or a network
+// link).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "miralux-studio/send_target.h"
 
 namespace miralux::studio {
 
@@ -14,7 +17,7 @@ struct StudioOptions {
   int port = kDefaultPort;           // --port N (0: any free port)
   bool port_given = false;           // --port was given: that port or none
   bool open = false;                 // --open: start the browser on the address
-  std::string com = "1";             // --com N[,SPEED]: the /C value pages are sent with
+  SendTarget com;                    // --com N[,SPEED] or --com LINK[,SPEED]
   bool help = false;
   bool version = false;
 };

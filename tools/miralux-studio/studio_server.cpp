@@ -12,6 +12,7 @@
 #include "miralux-studio/json_text.h"
 #include "miralux-studio/line_time.h"
 #include "miralux-studio/page_preview.h"
+#include "miralux-studio/send_target.h"
 #include "miralux-studio/web_assets.h"
 #include "miralux-studio/zip_archive.h"
 
@@ -174,6 +175,7 @@ std::string SendJsonOf(const SendStatus& status) {
   JsonObject json;
   json.Add("state", kStates[static_cast<int>(status.state)])
       .Add("id", status.id)
+      .Add("to", status.to)
       .Add("percent", int64_t{status.percent})
       .Add("lines", status.lines);
   if (!status.warning.empty()) json.Add("warning", status.warning);
@@ -316,7 +318,8 @@ void StudioServer::Route() {
     // From now on the browser holds the token for the studio alone: no
     // script reads it and no other site's request carries it.
     response.set_header("Set-Cookie", CookieName() + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
-    response.set_content(FilledPage("/index.html", {{"{{TOKEN}}", token_}, {"{{COM}}", studio_.com}}), kHtml);
+    response.set_content(
+        FilledPage("/index.html", {{"{{TOKEN}}", token_}, {"{{COM}}", HtmlText(TargetName(studio_.com))}}), kHtml);
   });
   server_.Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
     if (!SameToken(request.get_param_value("token"), token_)) {
@@ -452,8 +455,12 @@ void StudioServer::RouteConversions() {
   server_.Post(std::string("/api/send/") + kId, [this](const httplib::Request& request, httplib::Response& response) {
     const auto conversion = studio_.store.Find(request.matches[1]);
     if (conversion == nullptr) return SendError(response, kNotFound, kPageGone);
+    // The page may name a network link; the studio's own target otherwise.
+    SendTarget target = studio_.com;
     std::string error;
-    if (!studio_.sending.Start(conversion, studio_.miralux, studio_.com, studio_.children, error)) {
+    const std::string named = request.get_param_value("to");
+    if (!named.empty() && !ParsePageTarget(named, target, error)) return SendError(response, kBadRequest, error);
+    if (!studio_.sending.Start(conversion, studio_.miralux, target, studio_.children, error)) {
       return SendError(response, kConflict, error);
     }
     SendJson(response, 202, SendJsonOf(studio_.sending.Status()));
@@ -461,7 +468,7 @@ void StudioServer::RouteConversions() {
   server_.Get(std::string("/api/send/") + kId, [this](const httplib::Request& request, httplib::Response& response) {
     const SendStatus status = studio_.sending.Status();
     if (status.id != request.matches[1].str()) {
-      return SendJson(response, 200, SendJsonOf(SendStatus{SendState::kNone, request.matches[1], 0, {}, {}}));
+      return SendJson(response, 200, SendJsonOf(SendStatus{SendState::kNone, request.matches[1], "", 0, {}, {}}));
     }
     SendJson(response, 200, SendJsonOf(status));
   });

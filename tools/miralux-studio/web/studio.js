@@ -23,10 +23,14 @@ const kSettingsKey = "miralux-studio-settings";
 // The modes the options select, as the page's mode list names them.
 const kModeItems = { "D+": "drcs", "D-": "semigraphic", "DG+": "drcs-greys", "J+": "photo", "J-": "semigraphic" };
 
-// Where a page is sent: the studio's --com value, as the send button names it.
+// Where a page is sent: the link typed, else the studio's --com, as the
+// studio names it.
 function sendTarget() {
-  const com = document.body.dataset.com;
-  return "COM " + com.split(",")[0] + (com.includes(",") ? " at " + com.split(",")[1] + " baud" : "");
+  return $("send-to").value.trim() || document.body.dataset.com;
+}
+
+function showSendTarget() {
+  $("send").title = "Send the page to the Minitel on " + sendTarget();
 }
 
 const state = {
@@ -66,6 +70,7 @@ function saveSettings() {
     mode: $("mode").value, fit: $("fit").value, tones: $("tones").value, window: state.window,
     contrast: $("contrast").value, black: $("black").value, white: $("white").value,
     options: $("options").value, colour: $("colour").checked, speed: $("play-speed").value,
+    sendTo: $("send-to").value,
   };
   try { localStorage.setItem(kSettingsKey, JSON.stringify(settings)); } catch (error) { /* private mode */ }
 }
@@ -85,6 +90,7 @@ function restoreSettings() {
     if (settings[id] !== undefined) $(id).value = settings[id];
   }
   if (typeof settings.options === "string") $("options").value = settings.options;
+  if (typeof settings.sendTo === "string") $("send-to").value = settings.sendTo;
   $("colour").checked = !!settings.colour;
   if (settings.window) state.window = clampWindow(settings.window);
   showWindowInputs(state.window);
@@ -777,10 +783,14 @@ async function send() {
   log.className = "log";
   progress.hidden = false;
   progress.value = 0;
-  log.textContent = "Sending\u2026";
+  const sending = "Sending to " + sendTarget() + "\u2026";
+  log.textContent = sending;
   const address = "/api/send/" + id;
+  // Empty: the studio's own port.
+  const form = new URLSearchParams();
+  if ($("send-to").value.trim()) form.set("to", $("send-to").value.trim());
   try {
-    const response = await fetch(address, { method: "POST", headers: { "X-Miralux-Token": token } });
+    const response = await fetch(address, { method: "POST", headers: { "X-Miralux-Token": token }, body: form });
     let answer = await response.json();
     if (!response.ok) {
       log.textContent = answer.error;
@@ -791,7 +801,7 @@ async function send() {
     }
     while (answer.state === "sending") {
       progress.value = answer.percent;
-      log.textContent = answer.lines.join("\n") || "Sending\u2026";
+      log.textContent = answer.lines.join("\n") || sending;
       await new Promise((resolve) => setTimeout(resolve, kSendPollMs));
       answer = await (await fetch(address, { headers: { "X-Miralux-Token": token } })).json();
     }
@@ -839,7 +849,11 @@ function setupControls() {
   $("play-speed").addEventListener("change", saveSettings);
   $("play").addEventListener("click", play);
   $("send").addEventListener("click", send);
-  $("send").title = "Send the page to the Minitel on " + sendTarget();
+  showSendTarget();
+  $("send-to").addEventListener("input", () => {
+    showSendTarget();
+    saveSettings();
+  });
   $("copy").addEventListener("click", async () => {
     try {
       await navigator.clipboard.writeText($("command").textContent);

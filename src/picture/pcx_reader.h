@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/pcx_format.h"
 #include "picture/run_decoder.h"
 #include "picture/sampling.h"
 #include "platform/dos_file.h"
@@ -31,7 +32,15 @@ struct PcxImage {
   uint8_t planes = 0;             // 1, 2, 4 or 8
   uint8_t version = 0;
   LuminanceTable luminance_table{};
+  // The colour of every index the luminance table was made from (the four
+  // greys of a 4-colour picture, black and white of a 2-colour one); a
+  // picture of three 8-bit planes is red, green and blue and has none.
+  std::array<PaletteEntry, 256> palette{};
 };
+
+// A picture of three planes of 8 bits: red, green and blue lines, read only
+// for colour pages.
+inline bool IsTrueColour(const PcxImage& image) { return image.planes == 3 && image.bits_per_pixel == 8; }
 
 // The luminances of the samples of every byte value (the first sample in the
 // first byte), for a picture of one plane of 1, 2 or 4 bits, and the
@@ -70,7 +79,8 @@ struct PcxReader {
   ByteLuminanceCache byte_luminances;
   NibbleLuminanceCache nibble_luminances;
   PairLuminanceCache pair_luminances;
-  bool lines_of_runs = false;  // the last 8-bit line came mostly from runs: decode the next run by run
+  bool lines_of_runs = false;
+  bool true_colour_accepted = false;  // set before OpenPcx: three 8-bit planes are read (colour pages)  // the last 8-bit line came mostly from runs: decode the next run by run
 };
 
 // Opens the picture `pcx_name` (a DOS name), checks its header and builds its

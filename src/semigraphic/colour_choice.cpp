@@ -10,6 +10,9 @@ constexpr int kColours = 8;
 constexpr std::array<float, 3> kRowHeight = {3, 4, 3};  // tenths of a character row
 // Floyd and Steinberg's shares, in sixteenths: right, down left, down, down right.
 constexpr float kRight = 7.0f / 16, kDownLeft = 3.0f / 16, kDown = 5.0f / 16, kDownRight = 1.0f / 16;
+// What the error a cell leaves to the blocks after it weighs against its
+// own: it is what they must draw on top of their own light.
+constexpr float kOwedWeight = 2.0f;
 // How far a block's owed error may take it past the colours' range: beyond
 // this no pair of colours can pay it back, and it would only spread.
 constexpr float kMaxOwed = 0.5f;
@@ -38,7 +41,8 @@ const std::array<Vec, kColours> kShown = [] {
 // columns 0, 1 and 2 of this cell (2 is the next cell's left column).
 struct CellDrawing {
   std::array<uint8_t, kCellSamples> colour{};
-  float error = 0;
+  float error = 0;  // squared error of the blocks, each times its height
+  float owed = 0;   // squared error owed outside, on the scale of the blocks it goes to
   std::array<Vec, 3> to_right{};
   std::array<Vec, 3> to_below{};
 };
@@ -82,6 +86,9 @@ CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uin
       }
     }
   }
+  for (int r = 0; r < 3; ++r) {
+    d.owed += Norm2(d.to_right[r]) / kRowHeight[r] + Norm2(d.to_below[r]) / kRowHeight[0];
+  }
   return d;
 }
 
@@ -114,6 +121,7 @@ std::vector<MosaicBlocks> ChooseColourRow(const std::array<std::vector<LinearRgb
   std::array<Vec, 3> from_left{};
   bool have_previous = false;
   uint8_t previous_a = 0, previous_b = 0;
+  std::array<uint8_t, kCellSamples> previous_colours{};
   for (int k = 0; k < cells; ++k) {
     std::array<Vec, kCellSamples> wanted{};
     for (int i = 0; i < kCellSamples; ++i) {
@@ -130,8 +138,12 @@ std::vector<MosaicBlocks> ChooseColourRow(const std::array<std::vector<LinearRgb
     for (uint8_t a = 0; a < kColours; ++a) {
       for (uint8_t b = a; b < kColours; ++b) {
         const CellDrawing d = DrawCell(wanted, a, b);
-        float cost = d.error;
-        if (have_previous) cost += state.byte_weight * ChangeBytes(a, b, previous_a, previous_b);
+        float cost = d.error + kOwedWeight * d.owed;
+        if (have_previous) {
+          // A cell that looks as the one before it goes on the repetition.
+          const int bytes = d.colour == previous_colours ? 0 : 1 + ChangeBytes(a, b, previous_a, previous_b);
+          cost += state.byte_weight * static_cast<float>(bytes);
+        }
         if (cost < best_cost) {
           best_cost = cost;
           best = d;
@@ -152,6 +164,7 @@ std::vector<MosaicBlocks> ChooseColourRow(const std::array<std::vector<LinearRgb
         blocks.background = best.colour[i];
       }
     }
+    previous_colours = best.colour;
     previous_a = best_a;
     previous_b = best_b;
     have_previous = true;

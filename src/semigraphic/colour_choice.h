@@ -22,9 +22,13 @@ namespace miralux {
 // 7 white).
 LinearRgb ShownColour(ColourIndex colour);
 
-// Error that a sixth of a cell's squared error (linear light) weighs against
-// one byte of colour codes.
-inline constexpr float kColourByteWeight = 0.004f;
+// What one byte of a cell's codes (its character when it does not repeat the
+// cell before, a colour code two) weighs against its squared error in linear
+// light, each block's times its height in tenths of a row: measured on the
+// test pictures, the weight at which the pages' bytes stay within 3 times
+// those of the grey page with their seen error still far below a plain
+// error diffusion's.
+inline constexpr float kColourByteWeight = 4.0f;
 
 // What the choice carries from one character row to the next.
 struct ColourChoiceState {

@@ -64,6 +64,9 @@ TEST(PictureProgram, TheSummaryLineOfEveryKindOfPicture) {
        "Image 'COLOURS_.PCX' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "COLOURS_.VDT"},
       {"colours_8bit_magick.pcx", {},
        "Image 'COLOURS_.PCX' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "COLOURS_.VDT"},
+      // Three 8-bit planes: read for colour pages only.
+      {"four_8bit_3planes.pcx", {"/CO+"},
+       "Image 'FOUR_8BI.PCX' 13x5x16777216 => 13x5 => 80x72 (Semi-Graph.)", "FOUR_8BI.VDT"},
       // P 2,1,-2,-1 keeps x 2..18 and y 1..4; M 5,1,10,5 gives 20 x 15 samples.
       {"sixteen_4bit_1plane.pcx", {"/P=2,1,-2,-1", "/M=5,1,10,5"},
        "Image 'SIXTEEN_.PCX' 21x6x16 => 17x4 => 20x15 (Semi-Graph.)", "SIXTEEN_.VDT"},

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "miralux-prep/colour_picture.h"
 #include "miralux-prep/grey_light.h"
 #include "picture/picture_format.h"
 #include "platform/output_file.h"
@@ -284,6 +285,7 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
       const double alpha = has_alpha ? p[3] / 65535.0 : 1.0;  // coverage, a mix in linear light
       picture.linear[i] = static_cast<float>(alpha * y + (1 - alpha) * background);
     }
+    if (picture.keep_colour) KeepColour(pixels, channels, linear_of, background, picture);
   } catch (const std::exception& e) {
     error = name + ": cannot read the picture (" + Reason(e) + ")";
     return false;

@@ -71,6 +71,8 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
       options.version = true;
     } else if (name == "--print-size") {
       options.print_size = true;
+    } else if (name == "--colour") {
+      options.colour = true;
     } else if (name == "--for") {
       if (*value == "semigraphic") {
         options.mode = PrepMode::Semigraphic;

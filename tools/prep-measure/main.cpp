@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "miralux-prep/grey_light.h"
+#include "prep-measure/colour_measure.h"
 #include "prep-measure/grey_drcs_measure.h"
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prepared_picture.h"
@@ -258,7 +259,9 @@ int main(int argc, char** argv) {
   }
   const int greys = measure::MeasureGreyDrcs(
       {miralux, prep_program, {prep_options.begin() + 1, prep_options.end()}, scratch, Run}, pictures);
+  const int colour = measure::MeasureColour(
+      {miralux, prep_program, {prep_options.begin() + 1, prep_options.end()}, scratch, Run}, pictures);
   fs::remove_all(scratch);
-  if (greys == 2) return 2;
-  return met && greys == 0 ? 0 : 1;
+  if (greys == 2 || colour == 2) return 2;
+  return met && greys == 0 && colour == 0 ? 0 : 1;
 }

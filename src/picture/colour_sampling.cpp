@@ -22,17 +22,61 @@ uint8_t IndexAt(const uint8_t* bytes, std::size_t plane_size, unsigned planes, u
   return static_cast<uint8_t>(index);
 }
 
-void ReadColourLine(PcxReader& reader, Sampling& sampling, ColourSampling& colour) {
+std::vector<ColumnSpan> SpansOf(const Sampling& sampling, std::size_t columns) {
+  std::vector<ColumnSpan> spans(sampling.target_width);
+  const int64_t step = std::max<int64_t>(sampling.horizontal_step, 1);
+  const auto limit = static_cast<int64_t>(columns) * kFixedOne;
+  for (std::size_t j = 0; j < spans.size(); ++j) {
+    const int64_t start = std::min(static_cast<int64_t>(j) * step, limit - 1);
+    const int64_t end = std::min(start + step, limit);
+    ColumnSpan& span = spans[j];
+    span.first = static_cast<uint32_t>(start / kFixedOne);
+    span.last = static_cast<uint32_t>((end - 1) / kFixedOne);
+    if (span.first == span.last) {
+      span.first_weight = static_cast<float>(end - start) / kFixedOne;
+    } else {
+      span.first_weight = static_cast<float>((int64_t{span.first} + 1) * kFixedOne - start) / kFixedOne;
+      span.last_weight = static_cast<float>(end - int64_t{span.last} * kFixedOne) / kFixedOne;
+    }
+  }
+  return spans;
+}
+
+// Sums a line's light into the sample columns; light(x) is the light of
+// column x of the source rectangle.
+template <typename LightOf>
+void SumColumns(const std::vector<ColumnSpan>& spans, int64_t step, LightOf light, std::vector<LinearRgb>& out) {
+  const float scale = static_cast<float>(kFixedOne) / static_cast<float>(step);
+  for (std::size_t j = 0; j < spans.size(); ++j) {
+    const ColumnSpan& span = spans[j];
+    Light4 sum;
+    const Light4 first = light(span.first);
+    for (int k = 0; k < 4; ++k) sum.v[k] = span.first_weight * first.v[k];
+    if (span.last != span.first) {
+      for (uint32_t x = span.first + 1; x < span.last; ++x) {
+        const Light4 p = light(x);
+        for (int k = 0; k < 4; ++k) sum.v[k] += p.v[k];
+      }
+      const Light4 last = light(span.last);
+      for (int k = 0; k < 4; ++k) sum.v[k] += span.last_weight * last.v[k];
+    }
+    out[j] = {sum.v[0] * scale, sum.v[1] * scale, sum.v[2] * scale};
+  }
+}
+
+// Reads the next picture line and averages it across into colour.resampled.
+void ReadResampledLine(PcxReader& reader, Sampling& sampling, ColourSampling& colour) {
   const PcxImage& image = reader.image;
   const SourceRect& rect = sampling.source_rect;
   const auto width = static_cast<std::size_t>(std::max(rect.width, 0));
-  colour.line.resize(width);
+  colour.resampled.resize(sampling.target_width);
   const bool true_colour = IsTrueColour(image);
   if (sampling.decoded_rows >= static_cast<uint32_t>(std::max(rect.height, 0))) {
-    std::fill(colour.line.begin(), colour.line.end(), true_colour ? LinearRgb{} : colour.palette[0]);
+    std::fill(colour.resampled.begin(), colour.resampled.end(), true_colour ? LinearRgb{} : colour.palette[0]);
     ++sampling.decoded_rows;
     return;
   }
+  if (colour.spans.size() != sampling.target_width) colour.spans = SpansOf(sampling, width);
   // Every plane line whole: the columns kept lie anywhere in it.
   const uint64_t needed = (uint64_t{rect.x} + width) * image.bits_per_pixel;
   const std::size_t plane_size = std::max<std::size_t>(image.bytes_per_line, (needed + 7) / 8);
@@ -41,57 +85,36 @@ void ReadColourLine(PcxReader& reader, Sampling& sampling, ColourSampling& colou
     DecodePcxBytes(reader.file, reader.decoder, colour.plane_bytes.data() + p * plane_size, plane_size,
                    colour.plane_bytes.size() - p * plane_size);
   }
-  const uint8_t* bytes = colour.plane_bytes.data();
+  const uint8_t* bytes = colour.plane_bytes.data() + rect.x;
+  const int64_t step = std::max<int64_t>(sampling.horizontal_step, 1);
+  const Light4* palette = colour.palette4.data();
   if (true_colour) {
-    for (std::size_t i = 0; i < width; ++i) {
-      const std::size_t x = rect.x + i;
-      colour.line[i] = {colour.palette[bytes[x]].r, colour.palette[bytes[plane_size + x]].g,
-                        colour.palette[bytes[2 * plane_size + x]].b};
-    }
+    const float* linear = colour.channel_light.data();
+    const uint8_t* green = bytes + plane_size;
+    const uint8_t* blue = green + plane_size;
+    SumColumns(colour.spans, step, [&](uint32_t x) { return Light4{{linear[bytes[x]], linear[green[x]], linear[blue[x]], 0}}; },
+               colour.resampled);
+  } else if (image.planes == 1 && image.bits_per_pixel == 8) {
+    SumColumns(colour.spans, step, [&](uint32_t x) { return palette[bytes[x]]; }, colour.resampled);
   } else {
-    for (std::size_t i = 0; i < width; ++i) {
-      colour.line[i] = colour.palette[IndexAt(bytes, plane_size, image.planes, image.bits_per_pixel,
-                                              static_cast<uint32_t>(rect.x + i))];
-    }
+    const uint8_t* all = colour.plane_bytes.data();
+    SumColumns(colour.spans, step, [&](uint32_t x) {
+      return palette[IndexAt(all, plane_size, image.planes, image.bits_per_pixel, rect.x + x)];
+    }, colour.resampled);
   }
   ++sampling.decoded_rows;
-}
-
-// The line averaged across: sample j covers source columns j * step to
-// (j + 1) * step (16.16), each column weighted by the part it covers.
-void ResampleColourLine(const Sampling& sampling, ColourSampling& colour) {
-  colour.resampled.assign(sampling.target_width, LinearRgb{});
-  const int64_t step = std::max<int64_t>(sampling.horizontal_step, 1);
-  const auto columns = static_cast<int64_t>(colour.line.size());
-  for (std::size_t j = 0; j < colour.resampled.size(); ++j) {
-    const int64_t start = static_cast<int64_t>(j) * step;
-    const int64_t end = start + step;
-    double r = 0, g = 0, b = 0;
-    for (int64_t c = start / kFixedOne; c * kFixedOne < end && c < columns; ++c) {
-      const int64_t from = std::max(start, c * kFixedOne);
-      const int64_t to = std::min(end, (c + 1) * kFixedOne);
-      const double weight = static_cast<double>(to - from);
-      const LinearRgb& p = colour.line[static_cast<std::size_t>(c)];
-      r += weight * p.r;
-      g += weight * p.g;
-      b += weight * p.b;
-    }
-    const double scale = 1.0 / static_cast<double>(step);
-    colour.resampled[j] = {static_cast<float>(r * scale), static_cast<float>(g * scale),
-                           static_cast<float>(b * scale)};
-  }
 }
 
 // One sample row: the next `step` (16.16) source rows averaged down.
 void AverageColourRows(PcxReader& reader, Sampling& sampling, ColourSampling& colour, int64_t step,
                        std::vector<LinearRgb>& row) {
-  std::vector<double> sums(3 * static_cast<std::size_t>(sampling.target_width), 0.0);
+  std::vector<double>& sums = colour.row_sums;
+  sums.assign(3 * static_cast<std::size_t>(sampling.target_width), 0.0);
   int64_t wanted = std::max<int64_t>(step, 1);
   const int64_t total = wanted;
   while (wanted > 0) {
     if (colour.line_left == 0) {
-      ReadColourLine(reader, sampling, colour);
-      ResampleColourLine(sampling, colour);
+      ReadResampledLine(reader, sampling, colour);
       colour.line_left = kFixedOne;
     }
     const int64_t taken = std::min(wanted, colour.line_left);
@@ -126,14 +149,13 @@ void BeginColourSampling(const PcxReader& reader, int black, int range, ColourSa
     linear[static_cast<std::size_t>(v)] = LinearFromStored(static_cast<uint8_t>(stretched));
   }
   const PcxImage& image = reader.image;
+  colour.channel_light = linear;
   for (std::size_t i = 0; i < colour.palette.size(); ++i) {
-    if (IsTrueColour(image)) {
-      colour.palette[i] = {linear[i], linear[i], linear[i]};  // each plane's value on its own channel
-    } else {
-      const PaletteEntry& p = image.palette[i];
-      colour.palette[i] = {linear[p.red], linear[p.green], linear[p.blue]};
-    }
+    const PaletteEntry& p = image.palette[i];
+    colour.palette[i] = {linear[p.red], linear[p.green], linear[p.blue]};
+    colour.palette4[i] = {{colour.palette[i].r, colour.palette[i].g, colour.palette[i].b, 0}};
   }
+  colour.spans.clear();
   colour.line_left = 0;
 }
 

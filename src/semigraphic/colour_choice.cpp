@@ -1,6 +1,7 @@
 #include "semigraphic/colour_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace miralux {
@@ -48,7 +49,10 @@ struct CellDrawing {
 };
 
 // Block i of the cell is at block row i / 2, block column i % 2.
-CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uint8_t b) {
+// Drawing stops, the error past `bound`, once the blocks so far are past it:
+// the pair cannot be the best.
+CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uint8_t b,
+                     float bound = std::numeric_limits<float>::max()) {
   CellDrawing d;
   std::array<Vec, kCellSamples> owed{};  // light times height, from the cell's earlier blocks
   for (int i = 0; i < kCellSamples; ++i) {
@@ -61,6 +65,7 @@ CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uin
     d.colour[i] = c;
     const Vec e = target - kShown[c];
     d.error += height * Norm2(e);
+    if (d.error > bound) return d;
     const Vec amount = height * e;
     const bool last_row = row == 2;
     if (column == 0) {
@@ -90,6 +95,43 @@ CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uin
     d.owed += Norm2(d.to_right[r]) / kRowHeight[r] + Norm2(d.to_below[r]) / kRowHeight[0];
   }
   return d;
+}
+
+// The pairs worth drawing for a cell: those whose blocks, each in the
+// nearer of the two colours and with no error carried, come closest to
+// the cell; a pair is a * 8 + b with a <= b.
+constexpr int kPairsDrawn = 3;
+std::array<int, kPairsDrawn> LikelyPairs(const std::array<Vec, kCellSamples>& wanted) {
+  // distance[c][i]: block i from colour c, the blocks side by side (and two
+  // of nothing) so that a pair's sum goes eight at a time.
+  constexpr int kLanes = 8;
+  std::array<std::array<float, kLanes>, kColours> distance{};
+  for (int i = 0; i < kCellSamples; ++i) {
+    const Vec w = Clamp(wanted[i]);
+    for (int c = 0; c < kColours; ++c) distance[c][i] = kRowHeight[i / 2] * Norm2(w - kShown[c]);
+  }
+  std::array<int, kPairsDrawn> best{};
+  std::array<float, kPairsDrawn> best_cost{};
+  best_cost.fill(std::numeric_limits<float>::max());
+  for (int a = 0; a < kColours; ++a) {
+    for (int b = a; b < kColours; ++b) {
+      float cost = 0;
+      for (int i = 0; i < kLanes; ++i) cost += std::min(distance[a][i], distance[b][i]);
+      // Kept in order, the worst last.
+      for (int k = 0; k < kPairsDrawn; ++k) {
+        if (cost < best_cost[k]) {
+          for (int m = kPairsDrawn - 1; m > k; --m) {
+            best_cost[m] = best_cost[m - 1];
+            best[m] = best[m - 1];
+          }
+          best_cost[k] = cost;
+          best[k] = a * kColours + b;
+          break;
+        }
+      }
+    }
+  }
+  return best;
 }
 
 // Bytes of colour codes a cell in colours a and b needs after a cell in
@@ -135,9 +177,27 @@ std::vector<MosaicBlocks> ChooseColourRow(const std::array<std::vector<LinearRgb
     CellDrawing best;
     float best_cost = std::numeric_limits<float>::max();
     uint8_t best_a = 0, best_b = 0;
-    for (uint8_t a = 0; a < kColours; ++a) {
-      for (uint8_t b = a; b < kColours; ++b) {
-        const CellDrawing d = DrawCell(wanted, a, b);
+    std::array<int, kPairsDrawn + 1> pairs{};
+    const std::array<int, kPairsDrawn> likely = LikelyPairs(wanted);
+    std::copy(likely.begin(), likely.end(), pairs.begin());
+    pairs[kPairsDrawn] = std::min(previous_a, previous_b) * kColours + std::max(previous_a, previous_b);
+    // The previous cell's pair too, unless it is one of them already.
+    const bool previous_new = have_previous && std::find(likely.begin(), likely.end(), pairs[kPairsDrawn]) == likely.end();
+    const std::size_t tried = previous_new ? pairs.size() : likely.size();
+    for (std::size_t p = 0; p < tried; ++p) {
+      {
+        const auto a = static_cast<uint8_t>(pairs[p] / kColours);
+        const auto b = static_cast<uint8_t>(pairs[p] % kColours);
+        // The colour codes are known before the blocks: the least bytes the
+        // pair may cost (its look may still repeat the cell before).
+        const bool may_repeat = (1u << a | 1u << b) == (1u << previous_a | 1u << previous_b) ||
+                                (previous_a == previous_b && (a == previous_a || b == previous_a));
+        const float least_bytes =
+            have_previous && !may_repeat
+                ? state.byte_weight * static_cast<float>(1 + ChangeBytes(a, b, previous_a, previous_b))
+                : 0.0f;
+        const CellDrawing d = DrawCell(wanted, a, b, best_cost - least_bytes);
+        if (d.error + least_bytes >= best_cost) continue;
         float cost = d.error + kOwedWeight * d.owed;
         if (have_previous) {
           // A cell that looks as the one before it goes on the repetition.

@@ -382,14 +382,20 @@ bool OpenPcx(const std::string& pcx_name, PcxReader& reader) {
   LuminanceTable& table = image.luminance_table;
   switch (image.colour_count) {
     case 2:
-      table[0] = 0;
-      table[1] = 255;
-      image.palette[1] = {255, 255, 255};
-      break;
     case 4:
-      std::copy(kLuminance4.begin(), kLuminance4.end(), table.begin());
-      for (std::size_t i = 0; i < kLuminance4.size(); ++i) {
-        image.palette[i] = {kLuminance4[i], kLuminance4[i], kLuminance4[i]};
+      // The luminances are fixed; the colours, for colour pages, are those
+      // of the header's palette where it has one, else the same greys.
+      if (image.colour_count == 2) {
+        table[0] = 0;
+        table[1] = 255;
+      } else {
+        std::copy(kLuminance4.begin(), kLuminance4.end(), table.begin());
+      }
+      for (std::size_t i = 0; i < image.colour_count; ++i) {
+        const uint8_t* entry = header.data() + kPcxOffsetPalette16 + 3 * i;
+        image.palette[i] = image.version >= kPcxFirstPaletteVersion
+                               ? PaletteEntry{entry[0], entry[1], entry[2]}
+                               : PaletteEntry{table[i], table[i], table[i]};
       }
       break;
     case 16:

@@ -55,6 +55,9 @@ void ExpectSamplesLike(const char* pcx, const char* ppm) {
 
 TEST(ColourSampling, PalettesAndTrueColourGiveThePicturesColours) {
   ExpectSamplesLike("four_8bit_3planes.pcx", "four.ppm");       // three 8-bit planes
+  ExpectSamplesLike("two_1bit_1plane.pcx", "two.ppm");           // the header's palette, 2 colours
+  ExpectSamplesLike("four_1bit_2planes.pcx", "four.ppm");        // and 4
+  ExpectSamplesLike("four_2bit_1plane.pcx", "four.ppm");
   ExpectSamplesLike("sixteen_1bit_4planes.pcx", "sixteen.ppm");  // the header's palette, four planes
   ExpectSamplesLike("sixteen_4bit_1plane.pcx", "sixteen.ppm");   // the same, packed
   ExpectSamplesLike("colours_8bit_netpbm.pcx", "colours.ppm");   // the palette at the end

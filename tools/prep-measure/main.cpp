@@ -21,8 +21,10 @@
 // closer than its plain one, the prepared pages take no more bytes than the
 // plain ones in all and at most 1.05 times for any one, their mean error is
 // at most 16, and they lie at most 2 % above the format's limit on average
-// and 8 % for any one; 1 otherwise, 2 when a step fails (a page below the
-// limit is a fault of the measure).
+// and 8 % for any one, and the aims of the DRCS pages in greys and of the
+// colour pages are met (grey_drcs_measure.h, colour_measure.h); 1
+// otherwise, 2 when a step fails (a page below the limit is a fault of the
+// measure).
 #include <Magick++.h>
 #include <fcntl.h>
 #include <spawn.h>

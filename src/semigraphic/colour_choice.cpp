@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kColours = 8;
 constexpr std::array<float, 3> kRowHeight = {3, 4, 3};  // tenths of a character row
+constexpr std::array<float, 3> kPerHeight = {1.0f / 3, 1.0f / 4, 1.0f / 3};
 // Floyd and Steinberg's shares, in sixteenths: right, down left, down, down right.
 constexpr float kRight = 7.0f / 16, kDownLeft = 3.0f / 16, kDown = 5.0f / 16, kDownRight = 1.0f / 16;
 // What the error a cell leaves to the blocks after it weighs against its
@@ -58,7 +59,7 @@ CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uin
   for (int i = 0; i < kCellSamples; ++i) {
     const int row = i / 2, column = i % 2;
     const float height = kRowHeight[row];
-    const Vec target = Clamp(wanted[i] + (1.0f / height) * owed[i]);
+    const Vec target = Clamp(wanted[i] + kPerHeight[row] * owed[i]);
     const float to_a = Norm2(target - kShown[a]);
     const float to_b = Norm2(target - kShown[b]);
     const uint8_t c = to_b < to_a ? b : a;
@@ -92,7 +93,7 @@ CellDrawing DrawCell(const std::array<Vec, kCellSamples>& wanted, uint8_t a, uin
     }
   }
   for (int r = 0; r < 3; ++r) {
-    d.owed += Norm2(d.to_right[r]) / kRowHeight[r] + Norm2(d.to_below[r]) / kRowHeight[0];
+    d.owed += kPerHeight[r] * Norm2(d.to_right[r]) + kPerHeight[0] * Norm2(d.to_below[r]);
   }
   return d;
 }
@@ -106,9 +107,18 @@ std::array<int, kPairsDrawn> LikelyPairs(const std::array<Vec, kCellSamples>& wa
   // of nothing) so that a pair's sum goes eight at a time.
   constexpr int kLanes = 8;
   std::array<std::array<float, kLanes>, kColours> distance{};
+  // The colour index of a terminal code (bit 0 red, bit 1 green, bit 2 blue).
+  constexpr std::array<int, kColours> kIndexOfCode = {0, 2, 4, 6, 1, 3, 5, 7};
   for (int i = 0; i < kCellSamples; ++i) {
     const Vec w = Clamp(wanted[i]);
-    for (int c = 0; c < kColours; ++c) distance[c][i] = kRowHeight[i / 2] * Norm2(w - kShown[c]);
+    const float h = kRowHeight[i / 2];
+    // Each channel's part, off and on: the colours are the corners of the cube.
+    const float off[3] = {h * w.r * w.r, h * w.g * w.g, h * w.b * w.b};
+    const float on[3] = {h * (1 - w.r) * (1 - w.r), h * (1 - w.g) * (1 - w.g), h * (1 - w.b) * (1 - w.b)};
+    for (int code = 0; code < kColours; ++code) {
+      distance[kIndexOfCode[code]][i] =
+          ((code & 1) ? on[0] : off[0]) + ((code & 2) ? on[1] : off[1]) + ((code & 4) ? on[2] : off[2]);
+    }
   }
   std::array<int, kPairsDrawn> best{};
   std::array<float, kPairsDrawn> best_cost{};
@@ -172,44 +182,43 @@ std::vector<MosaicBlocks> ChooseColourRow(const std::array<std::vector<LinearRgb
       Vec owed{};
       if (i % 2 == 0) owed = owed + from_left[row];
       if (row == 0) owed = owed + FromRgb(state.carried[column]);
-      wanted[i] = FromRgb(rows[row][column]) + (1.0f / kRowHeight[row]) * owed;
+      wanted[i] = FromRgb(rows[row][column]) + kPerHeight[row] * owed;
     }
     CellDrawing best;
     float best_cost = std::numeric_limits<float>::max();
     uint8_t best_a = 0, best_b = 0;
+    // The previous cell's pair first (it often costs no byte, and bounds
+    // the others early), then the likeliest ones.
     std::array<int, kPairsDrawn + 1> pairs{};
-    const std::array<int, kPairsDrawn> likely = LikelyPairs(wanted);
-    std::copy(likely.begin(), likely.end(), pairs.begin());
-    pairs[kPairsDrawn] = std::min(previous_a, previous_b) * kColours + std::max(previous_a, previous_b);
-    // The previous cell's pair too, unless it is one of them already.
-    const bool previous_new = have_previous && std::find(likely.begin(), likely.end(), pairs[kPairsDrawn]) == likely.end();
-    const std::size_t tried = previous_new ? pairs.size() : likely.size();
+    std::size_t tried = 0;
+    if (have_previous) pairs[tried++] = std::min(previous_a, previous_b) * kColours + std::max(previous_a, previous_b);
+    for (int pair : LikelyPairs(wanted)) {
+      if (tried == 0 || pair != pairs[0]) pairs[tried++] = pair;
+    }
     for (std::size_t p = 0; p < tried; ++p) {
-      {
-        const auto a = static_cast<uint8_t>(pairs[p] / kColours);
-        const auto b = static_cast<uint8_t>(pairs[p] % kColours);
-        // The colour codes are known before the blocks: the least bytes the
-        // pair may cost (its look may still repeat the cell before).
-        const bool may_repeat = (1u << a | 1u << b) == (1u << previous_a | 1u << previous_b) ||
-                                (previous_a == previous_b && (a == previous_a || b == previous_a));
-        const float least_bytes =
-            have_previous && !may_repeat
-                ? state.byte_weight * static_cast<float>(1 + ChangeBytes(a, b, previous_a, previous_b))
-                : 0.0f;
-        const CellDrawing d = DrawCell(wanted, a, b, best_cost - least_bytes);
-        if (d.error + least_bytes >= best_cost) continue;
-        float cost = d.error + kOwedWeight * d.owed;
-        if (have_previous) {
-          // A cell that looks as the one before it goes on the repetition.
-          const int bytes = d.colour == previous_colours ? 0 : 1 + ChangeBytes(a, b, previous_a, previous_b);
-          cost += state.byte_weight * static_cast<float>(bytes);
-        }
-        if (cost < best_cost) {
-          best_cost = cost;
-          best = d;
-          best_a = a;
-          best_b = b;
-        }
+      const auto a = static_cast<uint8_t>(pairs[p] / kColours);
+      const auto b = static_cast<uint8_t>(pairs[p] % kColours);
+      // The colour codes are known before the blocks: the least bytes the
+      // pair may cost (its look may still repeat the cell before).
+      const bool may_repeat = (1u << a | 1u << b) == (1u << previous_a | 1u << previous_b) ||
+                              (previous_a == previous_b && (a == previous_a || b == previous_a));
+      const float least_bytes =
+          have_previous && !may_repeat
+              ? state.byte_weight * static_cast<float>(1 + ChangeBytes(a, b, previous_a, previous_b))
+              : 0.0f;
+      const CellDrawing d = DrawCell(wanted, a, b, best_cost - least_bytes);
+      if (d.error + least_bytes >= best_cost) continue;
+      float cost = d.error + kOwedWeight * d.owed;
+      if (have_previous) {
+        // A cell that looks as the one before it goes on the repetition.
+        const int bytes = d.colour == previous_colours ? 0 : 1 + ChangeBytes(a, b, previous_a, previous_b);
+        cost += state.byte_weight * static_cast<float>(bytes);
+      }
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = d;
+        best_a = a;
+        best_b = b;
       }
     }
     // A pair whose blocks all came out in one colour is that colour alone.

@@ -4,7 +4,8 @@
 // error left over carried to the blocks not drawn yet (error diffusion in
 // linear light, as Floyd and Steinberg spread it, kept inside the cell's two
 // colours). Each cell's two colours are those that leave the least error in
-// it, a colour change weighed against the bytes it costs.
+// it and owed past it, the bytes they cost weighed against that error, among
+// the pair of the cell before and the three pairs likeliest for the cell.
 #pragma once
 
 #include <array>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "external/independent_tools.h"
 #include "support/program_text.h"
 #include "support/run_program.h"
 #include "viewer/page_playing.h"
@@ -66,20 +67,27 @@ std::string RedAndBluePpm() {
   return ppm;
 }
 
-// Every cell of the window, as a colour screen shows it: red in the left
-// 20 columns, blue in the right 20.
-void ExpectRedAndBlue(const std::string& page) {
-  ASSERT_FALSE(page.empty());
+// The points of the window's cells, as a colour screen shows them, that are
+// not red in the left 20 columns and blue in the right 20.
+int PointsNotRedAndBlue(const std::string& page) {
   const viewer::ScreenImage image = viewer::DrawScreen(viewer::PlayPage(page)->screen);
+  int wrong = 0;
   for (int row = 1; row <= 24; ++row) {
     for (int column = 0; column < 40; ++column) {
       for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{1, 1}, {6, 5}, {2, 8}}) {
         const viewer::Rgb shown = viewer::PixelRgb(image, 8 * column + dx, 10 * row + dy, true);
         const viewer::Rgb want = column < 20 ? viewer::Rgb{255, 0, 0} : viewer::Rgb{0, 0, 255};
-        ASSERT_EQ(shown, want) << "row " << row << " column " << column;
+        if (shown != want) ++wrong;
       }
     }
   }
+  return wrong;
+}
+
+// Every cell of the window red on the left, blue on the right.
+void ExpectRedAndBlue(const std::string& page) {
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(PointsNotRedAndBlue(page), 0);
 }
 
 TEST(ColourPage, ATrueColourPictureGivesItsColours) {
@@ -97,6 +105,18 @@ TEST(ColourPage, AnyPictureIsPreparedInColourByTheCompanion) {
   options.expect_err = testing::kAnyText;
   ASSERT_EQ(RunMiralux({"rb.ppm", "/CO+"}, options).status, 0);
   ExpectRedAndBlue(dir.Read("RB.VDT"));
+  // A JPEG photograph too, which the companion reads apart from the other formats.
+  if (!testing::HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  int status = -1;
+  testing::ShellOutput("convert " + dir.File("rb.ppm") + " -quality 100 -sampling-factor 1x1 " + dir.File("rb.jpg"),
+                       &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunMiralux({"rb.jpg", "/CO+", "RBJ"}, options).status, 0);
+  // The JPEG's colours are a shade off the pure ones: the error carried
+  // from block to block puts a black block here and there, no more.
+  const std::string page = dir.Read("RBJ.VDT");
+  ASSERT_FALSE(page.empty());
+  EXPECT_LT(PointsNotRedAndBlue(page), 40 * 24 * 3 / 50);
 }
 
 TEST(ColourPage, PagesWithoutColourKeepTheirBytes) {

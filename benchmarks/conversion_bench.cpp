@@ -109,6 +109,7 @@ const std::string& PictureOf(int height) {
 struct Rendering {
   bool drcs = false;
   bool thorough = false;  // OPP
+  bool colour = false;    // CO: the page in colour
 };
 
 // One run's conversion of the picture with the default settings; the page's
@@ -121,7 +122,9 @@ long ConvertOnce(const std::string& pcx_name, const std::string& output_base, Re
   settings.RL = miralux::kSpeed1200;
   if (rendering.drcs) settings.mode = miralux::ConversionMode::Drcs;
   settings.OPP = rendering.thorough ? 1 : 0;
+  settings.CO = rendering.colour ? 1 : 0;
   miralux::PcxReader reader;
+  reader.true_colour_accepted = rendering.colour;
   if (!miralux::OpenPcx(settings.PcxName, reader)) return -1;
   miralux::Sampling sampling;
   miralux::PrepareGeometry(settings, reader.image, sampling);
@@ -180,6 +183,18 @@ void BM_ConvertSample(benchmark::State& state) {
   Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240);
 }
 BENCHMARK(BM_ConvertSample)->Unit(benchmark::kMillisecond);
+
+// The same pictures as colour pages (CO), to set beside the grey ones.
+void BM_ConvertColourLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height, Rendering{false, false, true});
+}
+BENCHMARK(BM_ConvertColourLargePicture)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertColourSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240, Rendering{false, false, true});
+}
+BENCHMARK(BM_ConvertColourSample)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertDrcsLargePicture(benchmark::State& state) {
   const int height = static_cast<int>(state.range(0));

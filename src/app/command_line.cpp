@@ -82,6 +82,7 @@ uint8_t* SwitchField(uint16_t option, Settings& s) {
     case kOptPZ: return &s.PZ;
     case kOptJM: return &s.JM;
     case kOptJFF: return &s.JFF;
+    case kOptCO: return &s.CO;
     default: return nullptr;
   }
 }

@@ -22,8 +22,8 @@ enum OptionNumber : uint16_t {
   kOptOPM, kOptOPX, kOptPCX, kOptGT, kOptGTP, kOptGC, kOptGCP, kOptSIL, kOptOPV, kOptM0,
   kOptVD, kOptENV, kOptOPP, kOptOPR, kOptRL, kOpt7B, kOpt8B, kOptXB, kOptPAR, kOptJ,
   kOptJJ, kOptJV, kOptJQ, kOptJEX, kOptJPA, kOptPZ, kOptJM, kOptJFF, kOptJCP,
-  // Beyond the 69: DRCS in greys.
-  kOptDG,
+  // Beyond the 69: DRCS in greys, pages in colour.
+  kOptDG, kOptCO,
 };
 
 struct OptionEntry {
@@ -40,7 +40,7 @@ constexpr OptionKind kV = OptionKind::Value;
 constexpr bool kRuns = true;  // names_program
 
 // Searched in this order; entry i has option number i + 1.
-constexpr std::array<OptionEntry, 70> kOptionTable = {{
+constexpr std::array<OptionEntry, 71> kOptionTable = {{
     {"V", kS},   {"V0", kS},  {"R", kS},   {"MM", kS},  {"P", kV},    {"M", kV},
     {"L", kV},   {"C", kV},   {"SV", kV},  {"EX", kV},  {"OG", kS},   {"T", kS},
     {"D", kS},   {"TT", kV},  {"RD", kV},  {"CT", kV},  {"CF", kV},   {"OD", kS},
@@ -53,7 +53,7 @@ constexpr std::array<OptionEntry, 70> kOptionTable = {{
     {"RL", kV},  {"7B", kF},  {"8B", kF},  {"XB", kF},  {"PAR", kV},  {"J", kS},
     {"JJ", kS},  {"JV", kS},  {"JQ", kV},  {"JEX", kV, kRuns}, {"JPA", kV, kRuns},  {"PZ", kS},
     {"JM", kS},  {"JFF", kS}, {"JCP", kV},
-    {"DG", kS},
+    {"DG", kS},  {"CO", kS},
 }};
 
 // The option number of a keyword (upper case), 0 when there is none.

@@ -97,7 +97,8 @@ void WriteSummaryLine(const Settings& settings, const ShownSize& size, const Pcx
                       const Sampling& sampling) {
   platform::ConsoleWriteLine(
       "Image '" + settings.PcxName + "' " + std::to_string(size.width) + "x" +
-      std::to_string(size.height) + "x" + std::to_string(image.colour_count) + " => " +
+      std::to_string(size.height) + "x" +
+      (IsTrueColour(image) ? std::string("16777216") : std::to_string(image.colour_count)) + " => " +
       std::to_string(sampling.source_rect.width) + "x" + std::to_string(sampling.source_rect.height) +
       " => " + std::to_string(sampling.target_width) + "x" + std::to_string(sampling.target_height) +
       ModeSuffix(settings.mode));
@@ -137,6 +138,8 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
     size = {prepared.width, prepared.height};
   }
   PcxReader reader;
+  // Colour pages read the red, green and blue planes of a true-colour PCX.
+  reader.true_colour_accepted = settings.CO != 0 && settings.mode == ConversionMode::Semigraphic;
   if (!OpenPcxFile(pcx_shown, pcx_path, reader)) {
     if (!prepared_first) HintPictureConversion(settings, start);
     return false;

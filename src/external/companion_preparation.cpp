@@ -68,8 +68,12 @@ std::vector<std::string> CompanionArguments(const std::string& companion, const 
   // A relative name gets "./" so that no name ("-" included) reads as
   // anything but a file.
   const std::string input = picture_path.starts_with("/") ? picture_path : "./" + picture_path;
-  return {companion, "--for", drcs_grid ? "drcs" : "semigraphic", "--window", window, "--print-size", "--",
-          input, pcx_path};
+  std::vector<std::string> arguments = {companion, "--for", drcs_grid ? "drcs" : "semigraphic", "--window",
+                                        window, "--print-size"};
+  // A colour page reads the companion's true-colour picture.
+  if (settings.CO != 0 && !drcs_grid) arguments.push_back("--colour");
+  arguments.insert(arguments.end(), {"--", input, pcx_path});
+  return arguments;
 }
 
 bool PrepareWithCompanion(const Settings& settings, const std::string& picture_path,

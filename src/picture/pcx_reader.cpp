@@ -51,9 +51,11 @@ bool Refuse(PcxReader& reader, const char* message) {
   return false;
 }
 
-void SetFromPalette(LuminanceTable& table, const uint8_t* rgb, int entries) {
+void SetFromPalette(PcxImage& image, const uint8_t* rgb, int entries) {
   for (int i = 0; i < entries; ++i) {
-    table[static_cast<std::size_t>(i)] = PaletteLuminance({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    const PaletteEntry colour{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    image.palette[static_cast<std::size_t>(i)] = colour;
+    image.luminance_table[static_cast<std::size_t>(i)] = PaletteLuminance(colour);
   }
 }
 
@@ -71,7 +73,7 @@ bool ReadPalette256(PcxReader& reader) {
   if (ReadFully(file, palette.data(), kPcxPalette256Size) != kPcxPalette256Size) {
     return Refuse(reader, kBadPalette);
   }
-  SetFromPalette(reader.image.luminance_table, palette.data(), 256);
+  SetFromPalette(reader.image, palette.data(), 256);
   return true;
 }
 
@@ -355,8 +357,9 @@ bool OpenPcxFile(const std::string& shown_name, const std::string& linux_path, P
 
   image.bits_per_pixel = header[kPcxOffsetBitsPerPixel];
   image.planes = header[kPcxOffsetPlanes];
-  if (!IsAcceptedDepth(image.bits_per_pixel) || !IsAcceptedDepth(image.planes) ||
-      image.bits_per_pixel * image.planes > 8) {
+  const bool accepted_colour = reader.true_colour_accepted && IsTrueColour(image);
+  if (!accepted_colour && (!IsAcceptedDepth(image.bits_per_pixel) || !IsAcceptedDepth(image.planes) ||
+                           image.bits_per_pixel * image.planes > 8)) {
     return Refuse(reader, kUnknownLayout);
   }
 
@@ -369,25 +372,37 @@ bool OpenPcxFile(const std::string& shown_name, const std::string& linux_path, P
     return Refuse(reader, kBadResolution);
   }
 
-  image.colour_count = static_cast<uint16_t>(1u << (image.planes * image.bits_per_pixel));
   image.bytes_per_line = Word(header.data(), kPcxOffsetBytesPerLine);
   image.samples_per_line = uint32_t{image.bytes_per_line} * 8 / image.bits_per_pixel;
+  if (accepted_colour) return true;  // no palette: colour_count stays 0
+  image.colour_count = static_cast<uint16_t>(1u << (image.planes * image.bits_per_pixel));
 
   LuminanceTable& table = image.luminance_table;
   switch (image.colour_count) {
     case 2:
-      table[0] = 0;
-      table[1] = 255;
-      break;
     case 4:
-      std::copy(kLuminance4.begin(), kLuminance4.end(), table.begin());
+      // The luminances are fixed; the colours, for colour pages, are those
+      // of the header's palette where it has one, else the same greys.
+      if (image.colour_count == 2) {
+        table[0] = 0;
+        table[1] = 255;
+      } else {
+        std::copy(kLuminance4.begin(), kLuminance4.end(), table.begin());
+      }
+      for (std::size_t i = 0; i < image.colour_count; ++i) {
+        const uint8_t* entry = header.data() + kPcxOffsetPalette16 + 3 * i;
+        image.palette[i] = image.version >= kPcxFirstPaletteVersion
+                               ? PaletteEntry{entry[0], entry[1], entry[2]}
+                               : PaletteEntry{table[i], table[i], table[i]};
+      }
       break;
     case 16:
       if (image.version >= kPcxFirstPaletteVersion) {
-        SetFromPalette(table, header.data() + kPcxOffsetPalette16, 16);
+        SetFromPalette(image, header.data() + kPcxOffsetPalette16, 16);
       } else {
         for (std::size_t i = 0; i < DefaultPalette16.size(); ++i) {
           table[i] = PaletteLuminance(DefaultPalette16[i]);
+          image.palette[i] = DefaultPalette16[i];
         }
       }
       break;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/pcx_format.h"
 #include "picture/run_decoder.h"
 #include "picture/sampling.h"
 #include "platform/dos_file.h"
@@ -31,7 +32,15 @@ struct PcxImage {
   uint8_t planes = 0;             // 1, 2, 4 or 8
   uint8_t version = 0;
   LuminanceTable luminance_table{};
+  // The colour of every index the luminance table was made from (the four
+  // greys of a 4-colour picture, black and white of a 2-colour one); a
+  // picture of three 8-bit planes is red, green and blue and has none.
+  std::array<PaletteEntry, 256> palette{};
 };
+
+// A picture of three planes of 8 bits: red, green and blue lines, read only
+// for colour pages.
+inline bool IsTrueColour(const PcxImage& image) { return image.planes == 3 && image.bits_per_pixel == 8; }
 
 // The luminances of the samples of every byte value (the first sample in the
 // first byte), for a picture of one plane of 1, 2 or 4 bits, and the
@@ -75,6 +84,7 @@ struct PcxReader {
   // CPU has AVX-512 VBMI2); else indices, then the lookup of the scalar
   // path. Set by OpenPcx; both give the same luminances.
   bool translate_in_decoder = false;
+  bool true_colour_accepted = false;  // set before OpenPcx: three 8-bit planes are read (colour pages)
 };
 
 // Opens the picture `pcx_name` (a DOS name), checks its header and builds its

@@ -9,6 +9,7 @@
 #include "platform/system_reason.h"
 #include "link/display_time.h"
 #include "picture/resampling.h"
+#include "semigraphic/colour_conversion.h"
 #include "semigraphic/level_bar.h"
 #include "videotex/encoder.h"
 
@@ -34,12 +35,16 @@ uint8_t PatternOfRunChar(uint8_t ch) { return static_cast<uint8_t>(ch >= 0x60 ? 
 
 void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampling& sampling,
                    SemigraphicState& state, int k, uint8_t y) {
-  const MosaicBlocks blocks = MosaicPattern(state.cell_samples);
+  PutMosaicBlocks(conversion, settings, sampling.limits_close, MosaicPattern(state.cell_samples), state, k, y);
+}
+
+void PutMosaicBlocks(Conversion& conversion, const Settings& settings, bool two_levels,
+                     const MosaicBlocks& blocks, SemigraphicState& state, int k, uint8_t y) {
   uint8_t p = blocks.pattern;
   uint8_t fg = blocks.foreground;
   uint8_t bg = blocks.background;
 
-  if (sampling.limits_close) {  // a two-level picture: levels 0..3 black, 4..7 white
+  if (two_levels) {  // a two-level picture: levels 0..3 black, 4..7 white
     fg = static_cast<uint8_t>(fg / 4 * 7);
     bg = static_cast<uint8_t>(bg / 4 * 7);
     if (fg < bg) {
@@ -51,7 +56,7 @@ void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampl
   state.grey_histogram[fg] = static_cast<uint16_t>(state.grey_histogram[fg] + set_blocks);
   state.grey_histogram[bg] = static_cast<uint16_t>(state.grey_histogram[bg] + 6 - set_blocks);
 
-  if (!sampling.limits_close) {
+  if (!two_levels) {
     if (settings.OG != 0 && p == kFullBlock) {
       p = 0;
       std::swap(fg, bg);
@@ -83,10 +88,24 @@ void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampl
 
 void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxReader& reader,
                         Sampling& sampling, SemigraphicState& state) {
+  const LuminanceLimits limits{settings.L.black, sampling.limit_range, settings.L.contrast};
+  ConvertCharacterRows(conversion, settings, [&](uint8_t y) {
+    SampleCharacterRow(reader, sampling);
+    const CharacterRowSamples rows{SampleRow(sampling, 1).data(), SampleRow(sampling, 2).data(),
+                                   SampleRow(sampling, 3).data()};
+    for (int k = 0; k < settings.M.width; ++k) {
+      state.cell_samples = CellLuminance(rows, k, limits);
+      ReduceToTwoLevels(state.cell_samples);
+      PutMosaicCell(conversion, settings, sampling, state, k, y);
+    }
+  });
+}
+
+void ConvertCharacterRows(Conversion& conversion, const Settings& settings,
+                          const std::function<void(uint8_t)>& put_row) {
   platform::ConsoleWrite(kRowLabel);
   const int first = settings.M.row;
   const int last = first + settings.M.height - 1;
-  const LuminanceLimits limits{settings.L.black, sampling.limit_range, settings.L.contrast};
   for (int r = first; r <= last; ++r) {
     const std::string progress = std::to_string(r) + "  (" + std::to_string(r - first + 1) + "/" +
                                  std::to_string(settings.M.height) + ")   ";
@@ -108,14 +127,7 @@ void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxRea
       }
     }
 
-    SampleCharacterRow(reader, sampling);
-    const CharacterRowSamples rows{SampleRow(sampling, 1).data(), SampleRow(sampling, 2).data(),
-                                   SampleRow(sampling, 3).data()};
-    for (int k = 0; k < settings.M.width; ++k) {
-      state.cell_samples = CellLuminance(rows, k, limits);
-      ReduceToTwoLevels(state.cell_samples);
-      PutMosaicCell(conversion, settings, sampling, state, k, y);
-    }
+    put_row(y);
     platform::ConsoleWrite(std::string(progress.size(), kBackspace));
   }
   platform::ConsoleWrite(std::string(9, kBackspace));
@@ -124,7 +136,11 @@ void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxRea
 bool ConvertSemigraphicPicture(Conversion& conversion, Settings& settings, PcxReader& reader,
                                Sampling& sampling, SemigraphicState& state) {
   BeginConversion(conversion, settings, false, 1, nullptr);
-  ConvertSemigraphic(conversion, settings, reader, sampling, state);
+  if (settings.CO != 0) {
+    ConvertColourRows(conversion, settings, reader, sampling, state);
+  } else {
+    ConvertSemigraphic(conversion, settings, reader, sampling, state);
+  }
   EndRollMode(conversion, settings);
   OutputSink(conversion, FlushPending(conversion.encoder));
   platform::ClearConsoleLine();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "settings/settings.h"
 #include "picture/pcx_reader.h"
@@ -19,12 +20,23 @@ namespace miralux {
 void PutMosaicCell(Conversion& conversion, const Settings& settings, const Sampling& sampling,
                    SemigraphicState& state, int k, uint8_t y);
 
+// Writes a cell of chosen blocks, as PutMosaicCell; `two_levels`: the
+// picture is drawn in black and white only (its limits are close).
+void PutMosaicBlocks(Conversion& conversion, const Settings& settings, bool two_levels,
+                     const MosaicBlocks& blocks, SemigraphicState& state, int k, uint8_t y);
+
+// Every character row of the window in turn, with the progress " Ligne n°"
+// on the console and the screen row placed (scrolled in past row 24 in the
+// roll mode); put_row writes the row's cells at screen row y.
+void ConvertCharacterRows(Conversion& conversion, const Settings& settings,
+                          const std::function<void(uint8_t)>& put_row);
+
 // Converts every row of the window, with the progress " Ligne n°" on the console.
 void ConvertSemigraphic(Conversion& conversion, const Settings& settings, PcxReader& reader,
                         Sampling& sampling, SemigraphicState& state);
 
-// The whole page: the opening codes, the cells, the closing codes. Always
-// succeeds in this mode.
+// The whole page: the opening codes, the cells (in colour with CO), the
+// closing codes. Always succeeds in this mode.
 bool ConvertSemigraphicPicture(Conversion& conversion, Settings& settings, PcxReader& reader,
                                Sampling& sampling, SemigraphicState& state);
 

@@ -150,6 +150,7 @@ struct Settings {
   uint8_t OPR = 0;   // thorough and fast near-character optimisation
   uint8_t RL = kNotGiven;  // real display speed (speed code)
   uint8_t DG = 0;    // DRCS in greys: each cell's shape in two of the terminal's greys (implies D)
+  uint8_t CO = 0;    // pages in colour: each cell in two of the eight colours a colour screen shows
 
   // --- photo mode ---------------------------------------------------------
   int16_t JQ = 18;       // conversion quality

@@ -41,6 +41,7 @@ TEST(ParseCommandLine, ErrorLinesNameTheItemAsWritten) {
       {{"IMAGE1", "/7B+"}, "Option mal utilisée =>   /7B+   ... sur la ligne de commandes"},
       {{"IMAGE1", "/P"}, "Option mal utilisée =>   /P   ... sur la ligne de commandes"},
       {{"IMAGE1", "/D=1"}, "Option mal utilisée =>   /D=1   ... sur la ligne de commandes"},
+      {{"IMAGE1", "/CO=1"}, "Option mal utilisée =>   /CO=1   ... sur la ligne de commandes"},
       {{"IMAGE1", "/JPA=-x-"}, "Option mal utilisée =>   /JPA=-x-   ... sur la ligne de commandes"},
       {{"IMAGE1", "/CGT=0,'X'"}, "Syntaxe incorrecte =>   /CGT=0,'X'   ... sur la ligne de commandes"},
       {{"IMAGE1", "/CGT=5"}, "Syntaxe incorrecte =>   /CGT=5   ... sur la ligne de commandes"},
@@ -88,6 +89,16 @@ TEST(ParseCommandLine, SwitchesFlagsAndModes) {
   EXPECT_EQ(p.settings.DG, 0);
   p = Parse({"IMAGE1", "/DG+", "/D-"});
   EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);
+
+  // /CO+ is a switch of its own: neither the link's /C= nor a mode; /C=
+  // still reads its port whatever /CO says.
+  p = Parse({"IMAGE1", "/co+", "/C=2"});
+  EXPECT_EQ(p.settings.CO, 1);
+  EXPECT_EQ(p.settings.C.port, 2);
+  EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);
+  p = Parse({"IMAGE1", "/CO+", "/CO-"});
+  EXPECT_EQ(p.settings.CO, 0);
+  EXPECT_EQ(Parse({"IMAGE1", "/CO"}).settings.CO, 1);
 
   p = Parse({"IMAGE1", "/PCX+", "/J-", "/XB"});
   EXPECT_EQ(p.settings.mode, ConversionMode::Semigraphic);

@@ -205,6 +205,10 @@ TEST_F(LoneProgram, TheCompanionsArgumentsAndInput) {
   EXPECT_THAT(args, ::testing::MatchesRegex("--for\ndrcs\n--window\n1,2,30,20\n--print-size\n--\n"
                                             "\\./-x\\.jpg\n" + dir_.path() + "/miralux-[^/]+/PICTURE\\.PCX\n"));
   EXPECT_EQ(dir_.Read("input"), "");
+  // A colour page asks for the colour picture.
+  RunMiralux({"/CO+", "-x.jpg"}, options);
+  EXPECT_THAT(dir_.Read("args"), ::testing::MatchesRegex("--for\nsemigraphic\n--window\n0,1,40,24\n--print-size\n"
+                                                         "--colour\n--\n\\./-x\\.jpg\n.*"));
 }
 
 }  // namespace

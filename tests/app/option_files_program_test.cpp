@@ -53,17 +53,22 @@ TEST(OptionFiles, SavedOptionsAreUsedByTheNextRun) {
   EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/L=,,70\r\n/M=,,18,12\r\n/D-\r\n/T+\r\nIMAGE1.PCX\r\n");
 }
 
-TEST(OptionFiles, TheGreyDrcsSwitchIsSavedListedAndTakenBack) {
-  ScratchDir dir;
-  EXPECT_EQ(RunIn(dir, {"IMAGE1.PCX", "/DG+", "/OPP+", "/CFG"}),
-            kBanner + "Sauvegarde des options ... 2 option(s) dans 'IMAGE1.CFG'\n");
-  EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/DG+\r\n/OPP+\r\nIMAGE1.PCX\r\n");
-  EXPECT_EQ(RunIn(dir, {"IMAGE1", "/LST"}), kBanner +
-                                              "Liste des options ... 2 option(s)\n"
-                                              "/DG+\n/OPP+\n"
-                                              "IMAGE1.PCX" + kCurrent + "\n");
-  RunIn(dir, {"IMAGE1", "/DG-", "/CFG"});
-  EXPECT_EQ(dir.Read("IMAGE1.CFG"), "/OPP+\r\n/DG-\r\nIMAGE1.PCX\r\n");
+TEST(OptionFiles, TheSwitchesBeyondTheSystemAreSavedListedAndTakenBack) {
+  struct Case {
+    std::string key;    // the switch, without its sign
+    std::string other;  // an option saved beside it
+  };
+  for (const Case& c : std::vector<Case>{{"/DG", "/OPP+"}, {"/CO", "/C=1"}}) {
+    SCOPED_TRACE(c.key);
+    ScratchDir dir;
+    EXPECT_EQ(RunIn(dir, {"IMAGE1.PCX", c.key + "+", c.other, "/CFG"}),
+              kBanner + "Sauvegarde des options ... 2 option(s) dans 'IMAGE1.CFG'\n");
+    EXPECT_EQ(dir.Read("IMAGE1.CFG"), c.key + "+\r\n" + c.other + "\r\nIMAGE1.PCX\r\n");
+    EXPECT_EQ(RunIn(dir, {"IMAGE1", "/LST"}), kBanner + "Liste des options ... 2 option(s)\n" + c.key + "+\n" +
+                                                c.other + "\nIMAGE1.PCX" + kCurrent + "\n");
+    RunIn(dir, {"IMAGE1", c.key + "-", "/CFG"});
+    EXPECT_EQ(dir.Read("IMAGE1.CFG"), c.other + "\r\n" + c.key + "-\r\nIMAGE1.PCX\r\n");
+  }
 }
 
 TEST(OptionFiles, ProgramFileItemsForEveryPictureAreNotSaved) {

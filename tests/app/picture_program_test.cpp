@@ -64,6 +64,9 @@ TEST(PictureProgram, TheSummaryLineOfEveryKindOfPicture) {
        "Image 'colours_8bit_netpbm.pcx' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "colours_8bit_netpbm.VDT"},
       {"colours_8bit_magick.pcx", {},
        "Image 'colours_8bit_magick.pcx' 37x9x256 => 37x9 => 80x72 (Semi-Graph.)", "colours_8bit_magick.VDT"},
+      // Three 8-bit planes: read for colour pages only.
+      {"four_8bit_3planes.pcx", {"/CO+"},
+       "Image 'four_8bit_3planes.pcx' 13x5x16777216 => 13x5 => 80x72 (Semi-Graph.)", "four_8bit_3planes.VDT"},
       // P 2,1,-2,-1 keeps x 2..18 and y 1..4; M 5,1,10,5 gives 20 x 15 samples.
       {"sixteen_4bit_1plane.pcx", {"/P=2,1,-2,-1", "/M=5,1,10,5"},
        "Image 'sixteen_4bit_1plane.pcx' 21x6x16 => 17x4 => 20x15 (Semi-Graph.)", "sixteen_4bit_1plane.VDT"},

@@ -9,7 +9,11 @@ namespace miralux::prep {
 namespace {
 
 GreyPicture Picture(int width, int height, std::vector<float> linear) {
-  return GreyPicture{width, height, std::move(linear)};
+  GreyPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.linear = std::move(linear);
+  return picture;
 }
 
 TEST(GreyPictureTest, AConstantPictureAveragesToItself) {

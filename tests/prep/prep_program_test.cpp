@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -336,6 +337,53 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo", "sub"}));
 }
 
+// --colour: a 24-bit PCX, three 8-bit planes a line, read here by the
+// format's rules alone. The picture (4:3, stretched over the whole window):
+// its left half black and white columns one pixel wide, its right half
+// green; every block of the left half is their mean light, 0.5, stored
+// as sRGB 188 (255 x 0.7354), the right half green as it is.
+TEST(PrepProgramTest, TheColourPictureHoldsEveryBlocksMeanLight) {
+  ScratchDir dir;
+  std::string ppm = "P6\n640 480\n255\n";
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (x < 320) {
+        ppm += std::string(3, x % 2 == 0 ? '\0' : '\xFF');
+      } else {
+        ppm += std::string("\0\xFF\0", 3);
+      }
+    }
+  }
+  dir.Write("in.ppm", ppm);
+  RunPrep(dir, {"in.ppm", "OUT.PCX", "--colour"});
+  const std::string bytes = dir.Read("OUT.PCX");
+  ASSERT_GT(bytes.size(), 128u);
+  auto word = [&](int at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
+  EXPECT_EQ(uint8_t(bytes[3]), 8);    // bits a plane
+  EXPECT_EQ(uint8_t(bytes[65]), 3);   // planes: red, green, blue
+  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1, per_line = word(66);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  std::vector<uint8_t> data;
+  for (std::size_t i = 128; i < bytes.size();) {
+    const uint8_t b = uint8_t(bytes[i++]);
+    if ((b & 0xC0) == 0xC0) {
+      data.insert(data.end(), b & 0x3F, uint8_t(bytes[i++]));
+    } else {
+      data.push_back(b);
+    }
+  }
+  ASSERT_EQ(data.size(), std::size_t(height) * 3 * per_line);  // nothing after the lines
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t line = std::size_t(y) * 3 * per_line;
+      const std::array<int, 3> got = {data[line + x], data[line + per_line + x], data[line + 2 * per_line + x]};
+      const std::array<int, 3> want = x < 160 ? std::array<int, 3>{188, 188, 188} : std::array<int, 3>{0, 255, 0};
+      ASSERT_EQ(got, want) << x << "," << y;
+    }
+  }
+}
+
 TEST(PrepProgramTest, OptionErrorsAndHelp) {
   ScratchDir dir;
   struct Case {
@@ -352,6 +400,8 @@ TEST(PrepProgramTest, OptionErrorsAndHelp) {
       {{"a", "b", "--fit=8"}, "--fit: a background level 0..7, not '8'"},
       {{"a", "b", "--tones"}, "--tones needs a value"},
       {{"a", "b", "--fill=1"}, "--fill takes no value"},
+      {{"a", "b", "--colour", "--for", "drcs"}, "--colour makes semigraphic pages only: not with --for drcs"},
+      {{"a", "b", "--colour=yes"}, "--colour takes no value"},
   };
   for (const Case& c : cases) {
     const ProgramResult run = RunPrep(dir, c.args, kStatusBadOption);

@@ -17,6 +17,10 @@ struct GreyPicture {
   // decoded at a reduced scale.
   int own_width = 0;
   int own_height = 0;
+  // Set before reading to keep the colour too: linear red, green and blue
+  // of every pixel, width x height x 3 values.
+  bool keep_colour = false;
+  std::vector<float> linear_rgb;
   float At(int x, int y) const {
     return linear[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];

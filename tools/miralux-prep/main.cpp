@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "miralux-prep/colour_picture.h"
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prep_options.h"
 #include "miralux-prep/preparation.h"
@@ -45,11 +46,13 @@ int main(int argc, char** argv) {
   }
 
   GreyPicture source;
+  source.keep_colour = options.colour;
   if (!ReadPicture(options.input, BackgroundLinear(options), source, error, LeastDecodeSize(options))) {
     return Fail(kStatusFailed, error);
   }
-  const PreparedPicture prepared = Prepare(source, options);
-  if (!WritePreparedPcx(options.output, prepared, error)) return Fail(kStatusFailed, error);
+  const bool written = options.colour ? WriteColourPcx(options.output, PrepareColour(source, options), error)
+                                      : WritePreparedPcx(options.output, Prepare(source, options), error);
+  if (!written) return Fail(kStatusFailed, error);
   if (options.print_size) {
     std::printf("%dx%d\n", source.own_width, source.own_height);  // upright, before any scaling
     if (std::fflush(stdout) != 0) return Fail(kStatusFailed, "cannot write the standard output");

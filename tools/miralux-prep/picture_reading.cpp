@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "miralux-prep/colour_picture.h"
 #include "miralux-prep/grey_light.h"
 #include "miralux-prep/jpeg_reading.h"
 #include "picture/picture_format.h"
@@ -271,7 +272,8 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
   }
 
   // A JPEG photograph without ImageMagick, where the decoder takes it as it is.
-  if (std::string_view(coder) == "JPEG" && reader == PictureReader::kFastest &&
+  // (It reads greys alone: a picture kept in colour goes to ImageMagick.)
+  if (std::string_view(coder) == "JPEG" && reader == PictureReader::kFastest && !picture.keep_colour &&
       ReadJpegDirectly(bytes, least.width, least.height, picture)) {
     return true;
   }
@@ -386,6 +388,12 @@ bool ReadPicture(const std::string& path, double background, GreyPicture& pictur
       const double y = LinearLuminance(linear_of(p[0]), linear_of(p[1]), linear_of(p[2]));
       const double alpha = has_alpha ? p[3] / 65535.0 : 1.0;  // coverage, a mix in linear light
       picture.linear[i] = static_cast<float>(alpha * y + (1 - alpha) * background);
+    }
+    if (picture.keep_colour) {
+      // Colour pages take every sample's linear value: the whole table, once.
+      std::vector<float> linear_table(65536);
+      for (std::size_t v = 0; v < linear_table.size(); ++v) linear_table[v] = linear_of(static_cast<uint16_t>(v));
+      KeepColour(pixels, channels, linear_table, background, picture);
     }
   } catch (const std::exception& e) {
     error = name + ": cannot read the picture (" + Reason(e) + ")";

@@ -71,6 +71,8 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
       options.version = true;
     } else if (name == "--print-size") {
       options.print_size = true;
+    } else if (name == "--colour") {
+      options.colour = true;
     } else if (name == "--for") {
       if (*value == "semigraphic") {
         options.mode = PrepMode::Semigraphic;
@@ -122,6 +124,10 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
   options.output = names[1];
   if (options.print_size && options.output == "-") {
     error = "--print-size needs an output file: the standard output holds the picture";
+    return false;
+  }
+  if (options.colour && options.mode != PrepMode::Semigraphic) {
+    error = "--colour makes semigraphic pages only: not with --for drcs";
     return false;
   }
   return true;

@@ -20,6 +20,7 @@ struct PrepOptions {
   bool help = false;                      // --help
   bool version = false;                   // --version
   bool print_size = false;                // --print-size
+  bool colour = false;                    // --colour
 };
 
 inline constexpr const char* kPrepUsage =
@@ -38,7 +39,9 @@ inline constexpr const char* kPrepUsage =
     "  --print-size               once written, WIDTHxHEIGHT of the upright picture\n"
     "                             on the standard output\n"
     "  --help                     this text\n"
-    "  --version                  the program's version\n";
+    "  --version                  the program's version\n"
+    "  --colour                   a 24-bit colour PCX for colour pages (miralux /CO+):\n"
+    "                             each block the mean colour of the picture under it\n";
 
 // Reads the arguments (without the program name). False with a message in
 // `error` for an unknown option, a bad value or a wrong number of names.

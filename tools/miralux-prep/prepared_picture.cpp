@@ -66,9 +66,14 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
 }
 
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error) {
-  const std::string bytes = PcxPictureBytes(static_cast<uint16_t>(picture.width),
-                                            static_cast<uint16_t>(picture.height), picture.pixels,
-                                            GreyPalette256());
+  return WritePictureBytes(path,
+                           PcxPictureBytes(static_cast<uint16_t>(picture.width),
+                                           static_cast<uint16_t>(picture.height), picture.pixels,
+                                           GreyPalette256()),
+                           error);
+}
+
+bool WritePictureBytes(const std::string& path, const std::string& bytes, std::string& error) {
   int error_number = 0;
   if (platform::WriteOutputFile(path, bytes, error_number)) return true;
   error = (path == platform::kStandardStreamName ? std::string("cannot write the standard output")

@@ -33,4 +33,7 @@ PreparedPicture DrawSamples(const std::vector<double>& samples, const SampleGrid
 // is then left under either name.
 bool WritePreparedPcx(const std::string& path, const PreparedPicture& picture, std::string& error);
 
+// Writes a picture file's bytes the same way.
+bool WritePictureBytes(const std::string& path, const std::string& bytes, std::string& error);
+
 }  // namespace miralux::prep

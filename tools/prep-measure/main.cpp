@@ -21,8 +21,10 @@
 // closer than its plain one, the prepared pages take no more bytes than the
 // plain ones in all and at most 1.05 times for any one, their mean error is
 // at most 16, and they lie at most 2 % above the format's limit on average
-// and 8 % for any one; 1 otherwise, 2 when a step fails (a page below the
-// limit is a fault of the measure).
+// and 8 % for any one, and the aims of the DRCS pages in greys and of the
+// colour pages are met (grey_drcs_measure.h, colour_measure.h); 1
+// otherwise, 2 when a step fails (a page below the limit is a fault of the
+// measure).
 #include <Magick++.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "miralux-prep/grey_light.h"
+#include "prep-measure/colour_measure.h"
 #include "prep-measure/grey_drcs_measure.h"
 #include "miralux-prep/picture_reading.h"
 #include "miralux-prep/prepared_picture.h"
@@ -258,7 +261,9 @@ int main(int argc, char** argv) {
   }
   const int greys = measure::MeasureGreyDrcs(
       {miralux, prep_program, {prep_options.begin() + 1, prep_options.end()}, scratch, Run}, pictures);
+  const int colour = measure::MeasureColour(
+      {miralux, prep_program, {prep_options.begin() + 1, prep_options.end()}, scratch, Run}, pictures);
   fs::remove_all(scratch);
-  if (greys == 2) return 2;
-  return met && greys == 0 ? 0 : 1;
+  if (greys == 2 || colour == 2) return 2;
+  return met && greys == 0 && colour == 0 ? 0 : 1;
 }

@@ -9,7 +9,8 @@ at 915x412 (a screenshot of each is kept); a failure leaves the last page
 marked stale with nothing to download, its cause first; an /MT=3 page is
 previewed after its .DRC file; the page is sent to minitel-sim listening on
 tcp://, named in the page's field, and a serial device named there is
-refused; the settings survive a reload."""
+refused; the mosaics in colour are previewed in colour, as miralux-view
+--colour draws the page; the settings survive a reload."""
 
 import argparse
 import io
@@ -272,6 +273,58 @@ def driver_screenshot_path(driver, name):
     return SCREENSHOT_BASE[0] + "-" + name + ".png"
 
 
+def check_colour(driver, wait, work, viewer):
+    """The mosaics in colour of a colour picture: choosing them turns the
+    colour Minitel on, the tones off, and the preview is miralux-view
+    --colour's picture of the page, in colours; a grey mode typed in the
+    options turns it off again."""
+    first = page_id(driver)
+    driver.find_element(By.ID, "options").clear()
+    driver.find_element(By.ID, "picture").send_keys(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "data", "photo.png"))
+    wait.until(lambda d: page_id(d) not in (None, first))
+    first = page_id(driver)
+    Select(driver.find_element(By.ID, "mode")).select_by_value("semigraphic-colour")
+    wait.until(lambda d: page_id(d) not in (None, first))
+    preview = driver.find_element(By.ID, "preview")
+    wait.until(lambda d: preview.get_attribute("data-page") == page_id(d))
+    if not driver.find_element(By.ID, "colour").is_selected():
+        fail("choosing the mosaics in colour leaves the colour Minitel off")
+    if "/CO+" not in shlex.split(driver.find_element(By.ID, "command").text):
+        fail("the command of the mosaics in colour: " + driver.find_element(By.ID, "command").text)
+    if "colour=1" not in preview.get_attribute("src"):
+        fail("the colour page's preview is asked in greys: " + preview.get_attribute("src"))
+    token = re.search(r'data-token="([0-9a-f]{32})"', driver.page_source).group(1)
+    fetched = {}
+    for name, address in (("vdt", driver.find_element(By.ID, "download").get_attribute("href")),
+                          ("png", preview.get_attribute("src"))):
+        with urllib.request.urlopen(urllib.request.Request(address, headers={"X-Miralux-Token": token})) as answer:
+            fetched[name] = answer.read()
+    page = os.path.join(work, "colour.vdt")
+    with open(page, "wb") as f:
+        f.write(fetched["vdt"])
+    subprocess.run([viewer, page, page + ".png", "--colour"], check=True)
+    with open(page + ".png", "rb") as f:
+        if f.read() != fetched["png"]:
+            fail("the colour preview is not miralux-view --colour's picture of the page")
+    with Image.open(io.BytesIO(fetched["png"])) as picture:
+        if not any(r != g or g != b for r, g, b in picture.convert("RGB").getdata()):
+            fail("the colour preview holds greys only")
+    driver.execute_script("document.querySelector('.panel').scrollTop = 0")
+    driver.save_screenshot(driver_screenshot_path(driver, "colour"))
+    Select(driver.find_element(By.ID, "fit")).select_by_value("fit")
+    if driver.find_element(By.ID, "tones").is_enabled():
+        fail("the tones can be chosen for a page in colour")
+    Select(driver.find_element(By.ID, "fit")).select_by_value("")
+    options = driver.find_element(By.ID, "options")
+    options.clear()
+    options.send_keys("/D+", Keys.ENTER)
+    wait.until(lambda d: d.find_element(By.ID, "mode").get_attribute("value") == "drcs")
+    if driver.find_element(By.ID, "colour").is_selected():
+        fail("back to a grey mode, the colour Minitel stays on")
+    wait.until(lambda d: "/D+" in d.find_element(By.ID, "command").text and page_id(d) is not None)
+
+
 def check_mt3(driver, wait, work, viewer):
     """An /MT=3 page: its preview is the viewer's picture of the .DRC file
     then the page, and its bytes count both."""
@@ -433,6 +486,7 @@ def main():
         check_layouts(driver, args.screenshot)
         check_failure(driver, wait, work)
         check_mt3(driver, wait, work, args.viewer)
+        check_colour(driver, wait, work, args.viewer)
         check_reload(driver, wait, address)
         check_login(driver, wait, address)
         print("browser test passed; screenshots beside " + args.screenshot)

@@ -284,6 +284,7 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
       {"drcs", "/MT=3 /M=4,2,30,20", "/D+"},
       {"drcs-greys", "", "/DG+"},
       {"semigraphic", "/M0='Bonjour a tous' /OR-", ""},
+      {"semigraphic-colour", "/M=4,2,30,20", "/CO+"},
   };
   for (const Case& c : cases) {
     const std::string json = ConvertSample(c.mode, c.options);
@@ -328,6 +329,14 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
       // The options choose the mode too: the preparation follows them.
       {"semigraphic", "/D+", "", "minitel",
        "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --tones=minitel"},
+      // A page in colour is prepared in the picture's colours, by the mode or by /CO+.
+      {"semigraphic-colour", "", "fill", "",
+       "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 0,1,40,24 --fill --colour"},
+      {"semigraphic", "/CO+ /M=2,3,30,20", "fit", "",
+       "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 2,3,30,20 --fit --colour"},
+      // /CO+ makes no DRCS page in colour: the preparation is a grey one.
+      {"drcs", "/CO+", "fit", "linear",
+       "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --fit --tones=linear"},
   };
   for (const Case& c : cases) {
     const auto answer = Convert(ReadAll(photo), c.mode, c.options, "photo.png",
@@ -353,6 +362,12 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400) << field << "=" << value;
   }
+  const auto toned = Convert(ReadAll(photo), "semigraphic-colour", "", "photo.png",
+                             {{"fit", "fit", "", ""}, {"tones", "minitel", "", ""}});
+  ASSERT_TRUE(toned);
+  EXPECT_EQ(toned->status, 400);
+  EXPECT_EQ(JsonField(toned->body, "error"),
+            "the tones are a grey page's: a page in colour takes the picture's own colours");
 }
 
 TEST_F(StudioTest, TheCommandNamesTheUsersOwnFile) {
@@ -434,6 +449,36 @@ TEST_F(StudioTest, ThePreviewIsMiraluxViewsPicture) {
   const auto unknown = Client()->Get("/api/preview/0123456789abcdef0123456789abcdef.png");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(StudioTest, AColourPageIsTheCommandsAndItsPreviewIsMiraluxViewsInColour) {
+  // A colour picture the program prepares itself (miralux-prep --colour).
+  const std::string photo = std::string(MIRALUX_TEST_DATA) + "/photo.png";
+  const auto colour = Convert(ReadAll(photo), "semigraphic-colour", "", "photo.png");
+  const auto grey = Convert(ReadAll(photo), "semigraphic", "", "photo.png");
+  ASSERT_TRUE(colour && grey);
+  ASSERT_EQ(colour->status, 200) << colour->body;
+  ASSERT_EQ(grey->status, 200) << grey->body;
+  const std::string command = JsonField(colour->body, "command");
+  EXPECT_EQ(command, "miralux photo.png /CO+ /CZ");
+  ScratchDir dir;
+  const std::string page = Get(JsonField(colour->body, "page"));
+  EXPECT_EQ(page, PageOfCommand(command, dir, JsonField(colour->body, "page_name"), photo, "photo.png"));
+  EXPECT_NE(page, Get(JsonField(grey->body, "page"))) << "the colour page is the grey one";
+  // Its preview in colour is miralux-view --colour's picture, at any time.
+  dir.Write("PAGE.VDT", page);
+  for (const std::vector<std::string>& view : {std::vector<std::string>{"--colour"}, {"--colour", "--time", "2.5"}}) {
+    std::vector<std::string> arguments = {"PAGE.VDT", "VIEW.PNG"};
+    arguments.insert(arguments.end(), view.begin(), view.end());
+    RunOptions options = InDir(dir);
+    options.program = MIRALUX_VIEW_BINARY;
+    RunMiralux(arguments, options);
+    const std::string query = view.size() == 1 ? "?colour=1" : "?t=2.5&colour=1";
+    EXPECT_TRUE(Get(JsonField(colour->body, "preview") + query) == dir.Read("VIEW.PNG"))
+        << "the preview " << query << " differs";
+  }
+  EXPECT_FALSE(Get(JsonField(colour->body, "preview")) == Get(JsonField(colour->body, "preview") + "?colour=1"))
+      << "the colour preview is the grey one";
 }
 
 TEST_F(StudioTest, TwentyConversionsAtOnceEachGetTheirOwnPage) {

@@ -65,6 +65,9 @@ Settings PageSettings(const Mode& mode, const std::string& options, bool& parsed
   return settings;
 }
 
+// A page in colour: /CO+ applies to the mosaics only.
+bool InColour(const Settings& settings) { return settings.CO != 0 && settings.mode == ConversionMode::Semigraphic; }
+
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -184,6 +187,10 @@ int CheckRequest(const ConversionRequest& request, std::vector<std::string>& ite
   if (!error.empty()) return kBadRequest;
   bool parsed = false;
   const Settings settings = PageSettings(*FindMode(request.mode), options, parsed);
+  if (parsed && InColour(settings) && !request.tones.empty()) {
+    error = "the tones are a grey page's: a page in colour takes the picture's own colours";
+    return kBadRequest;
+  }
   if (parsed && settings.L.black >= settings.L.white) {
     error = "the black limit (" + std::to_string(settings.L.black) + " %) must be below the white limit (" +
             std::to_string(settings.L.white) + " %)";
@@ -255,6 +262,7 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
             "," + std::to_string(window.height)};
     if (!request.fit.empty()) prep.push_back("--" + request.fit);
     if (!request.tones.empty()) prep.push_back("--tones=" + request.tones);
+    if (InColour(settings)) prep.emplace_back("--colour");
     steps.push_back(std::move(prep));
   }
   conversion->arguments = {converted};

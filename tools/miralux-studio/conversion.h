@@ -20,7 +20,7 @@ struct ConversionRequest {
   // The companion's preparation, when either is given (any picture then goes
   // through miralux-prep first, with the mode and the /M window of the options).
   std::string fit;        // "fit", "fit=LEVEL" (0..7), "fill" or "stretch"; empty: the companion's default
-  std::string tones;      // "minitel" or "linear"; empty: the companion's default
+  std::string tones;      // "minitel" or "linear"; empty: the companion's default (none for a page in colour)
   // True once the page no longer waits for the answer: the conversion is
   // dropped, waiting or running.
   std::function<bool()> abandoned;
@@ -45,6 +45,7 @@ inline constexpr Mode kModes[] = {
     {"drcs", "/D+"},
     {"drcs-greys", "/DG+"},  // DRCS characters, each in two greys
     {"photo", "/J+"},
+    {"semigraphic-colour", "/CO+"},  // mosaics, each cell in two of the eight colours of a colour screen
 };
 
 inline constexpr std::size_t kLargestPicture = 50u << 20;  // bytes of an upload

@@ -21,7 +21,30 @@ const kFrameMs = 60;         // the play button asks a new picture at most this 
 const kSettingsKey = "miralux-studio-settings";
 
 // The modes the options select, as the page's mode list names them.
-const kModeItems = { "D+": "drcs", "D-": "semigraphic", "DG+": "drcs-greys", "J+": "photo", "J-": "semigraphic" };
+const kModeItems = {
+  "D+": "drcs", "D-": "semigraphic", "DG+": "drcs-greys", "J+": "photo", "J-": "semigraphic",
+  "CO+": "semigraphic-colour", "CO-": "semigraphic",
+};
+// The modes whose pages are made for a colour screen: previewed in colour,
+// their preparation in the picture's own colours (no tones).
+const kColourModes = new Set(["semigraphic-colour"]);
+
+function colourMode() {
+  return kColourModes.has($("mode").value);
+}
+
+// The tones are a grey preparation's.
+function showTonesChoice() {
+  $("tones").disabled = !$("fit").value || colourMode();
+}
+
+// A change between a grey mode and a colour mode shows the preview as the
+// new mode's screen shows it; the toggle stays the user's within a family.
+function followModeColour() {
+  if (colourMode() !== state.colourMode) $("colour").checked = colourMode();
+  state.colourMode = colourMode();
+  showTonesChoice();
+}
 
 // Where a page is sent: the link typed, else the studio's --com, as the
 // studio names it.
@@ -42,6 +65,7 @@ const state = {
   playing: null,      // the play button's animation
   isPcx: false,       // the picture shown is a PCX file by its first byte
   windowTool: false,  // a touch draws the window
+  colourMode: false,  // the mode last shown is a colour one
 };
 
 function seconds(value) {
@@ -94,7 +118,8 @@ function restoreSettings() {
   $("colour").checked = !!settings.colour;
   if (settings.window) state.window = clampWindow(settings.window);
   showWindowInputs(state.window);
-  $("tones").disabled = !$("fit").value;
+  state.colourMode = colourMode();
+  showTonesChoice();
   showSliderValues();
 }
 
@@ -188,6 +213,11 @@ function absorbTypedOptions() {
     }
   }
   if (changed) $("options").value = kept.join(" ");
+  followModeColour();
+}
+
+function requestTones() {
+  return $("fit").value && !colourMode() ? $("tones").value : "";
 }
 
 function requestOptions() {
@@ -196,7 +226,7 @@ function requestOptions() {
 
 // What a conversion is asked with: the same twice gives the same page.
 function requestKey() {
-  return JSON.stringify([$("mode").value, requestOptions(), $("fit").value, $("fit").value && $("tones").value]);
+  return JSON.stringify([$("mode").value, requestOptions(), $("fit").value, requestTones()]);
 }
 
 // ---- converting ----
@@ -242,7 +272,7 @@ async function convertPicture(picture, signal) {
     form.append("options", requestOptions());
     if ($("fit").value) {
       form.append("fit", $("fit").value);
-      form.append("tones", $("tones").value);
+      form.append("tones", requestTones());
     }
     const response = await fetch("/api/convert", {
       method: "POST", body: form, headers: { "X-Miralux-Token": token }, signal,
@@ -825,9 +855,12 @@ function showSliderValues() {
 }
 
 function setupControls() {
-  $("mode").addEventListener("change", () => scheduleConversion(0));
+  $("mode").addEventListener("change", () => {
+    followModeColour();
+    scheduleConversion(0);
+  });
   $("fit").addEventListener("change", () => {
-    $("tones").disabled = !$("fit").value;
+    showTonesChoice();
     fitPhotograph();
     scheduleConversion(0);
   });

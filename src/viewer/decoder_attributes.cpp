@@ -18,7 +18,8 @@ void SerialAttribute(MinitelTerminal& t, uint8_t code) {
   } else if (code == kFlashing || code == kSteady) {
     a.flashing = code == kFlashing;
   } else if (code >= kSizeFirst && code <= kSizeLast) {
-    if (!t.mosaic) a.size = static_cast<uint8_t>(code - kSizeFirst);
+    // On a 1B selected in either set: mosaics show normal size, CAN heeds it.
+    if (!t.mosaic || t.firmware_1b) a.size = static_cast<uint8_t>(code - kSizeFirst);
   } else if (code == kMask || code == kUnmask) {
     a.masked = code == kMask;
     t.zone_pending |= kPendingMasking;
@@ -53,7 +54,10 @@ TerminalCell MakeCell(MinitelTerminal& t, const WrittenCharacter& c, uint8_t siz
   const bool delimiter = may_delimit && c.code == kSpace && c.set != CharacterSet::kG2 && t.zone_pending != 0;
   if (delimiter) t.zone_pending = 0;
   if (IsMosaicSet(c.set)) {
-    cell.background = a.background;  // serial for mosaics
+    // Serial for mosaics: a background still waiting for a delimiter is
+    // taken by the mosaic and no longer waits.
+    cell.background = a.background;
+    if (may_delimit && t.firmware_1b) t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
     cell.lining = a.lining;          // separated blocks
     if (delimiter) {
       cell.delimiter = true;

@@ -12,10 +12,11 @@ void ResetAttributes(MinitelTerminal& t) {
   t.zone_pending = 0;
 }
 
-// Stores a written cell, except in the columns of the status row that the
-// terminal keeps for itself.
+// Stores a written cell, except in columns 36 to 38 of the status row, which
+// the terminal keeps for itself (column 39 shows what is written there).
 void StoreCell(MinitelTerminal& t, int col, int row, const TerminalCell& cell) {
-  if (row == 0 && col >= kFirstReservedStatusColumn) return;
+  const int last_reserved = t.firmware_1b ? kConnectionLetterColumn : kLastScreenColumn;
+  if (row == 0 && col >= kFirstReservedStatusColumn && col <= last_reserved) return;
   t.screen.cells[row][col] = cell;
 }
 
@@ -119,6 +120,11 @@ void PlaceWithReset(MinitelTerminal& t, int col, int row) {
   ResetAttributes(t);
 }
 
+void LeaveFirmware1b(MinitelTerminal& t) {
+  t.firmware_1b = false;
+  t.screen.firmware_1b = false;
+}
+
 void Control(MinitelTerminal& t, uint8_t byte) {
   switch (byte) {
     case kBs: Left(t); break;
@@ -140,10 +146,15 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.mosaic = byte == kSo;
       t.attributes.size = kNormalSize;
       t.attributes.inverse = false;
-      t.attributes.lining = false;
-      t.zone_pending &= static_cast<uint8_t>(~kPendingLining);
-      // SI drops a background colour still waiting for its delimiter.
-      if (byte == kSi && (t.zone_pending & kPendingBackground)) {
+      // A background colour or an underline start waiting for its delimiter
+      // still waits after SI: the next space validates it, and after SO the
+      // next mosaic takes the background.
+      // (Without the 1B's ways, SI drops both.)
+      if (byte == kSo || !(t.zone_pending & kPendingLining) || !t.firmware_1b) {
+        t.attributes.lining = false;
+        t.zone_pending &= static_cast<uint8_t>(~kPendingLining);
+      }
+      if (byte == kSi && !t.firmware_1b && (t.zone_pending & kPendingBackground)) {
         t.attributes.background = t.background_before;
         t.zone_pending &= static_cast<uint8_t>(~kPendingBackground);
       }
@@ -155,8 +166,14 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.photo_row = 1;
       break;
     case kRep: t.state = DecodeState::kRep; break;
+    case kSyn:  // a 1B reads SYN as SS2
+      if (!t.firmware_1b) break;
+      [[fallthrough]];
     case kSs2:
       if (!t.mosaic) t.state = DecodeState::kSs2;  // G2 has no mosaics
+      break;
+    case kSub:  // a 1B draws a block
+      if (t.firmware_1b) WriteBlock(t);
       break;
     case kEsc:
       t.state = DecodeState::kEscape;
@@ -166,16 +183,17 @@ void Control(MinitelTerminal& t, uint8_t byte) {
       t.state = DecodeState::kUnitSeparator;
       break;
     case kSep:
-    case kSs3:
       t.skip_left = 1;
       t.state = DecodeState::kSkip;
       break;
+    case kSs3: t.state = DecodeState::kSs3; break;
     default: break;  // NUL, BEL, cursor on/off and the others show nothing
   }
 }
 
 void UnitSeparator(MinitelTerminal& t, uint8_t byte) {
   if (byte == kUsDrcs) {
+    LeaveFirmware1b(t);
     t.state = DecodeState::kDrcsHeader;  // header or the first code, told by the next byte
     t.sequence_length = 0;
     return;

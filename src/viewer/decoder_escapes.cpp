@@ -5,11 +5,20 @@
 namespace miralux::viewer::decoding {
 
 void Escape(MinitelTerminal& t, uint8_t byte) {
+  const DecodeState waiting = t.across_escape;
+  t.across_escape = DecodeState::kText;
   t.state = DecodeState::kText;
-  if (byte >= kFirstIntermediate && byte <= kLastIntermediate) {
+  if (byte == kCursorRequest && waiting != DecodeState::kText) {
+    t.state = waiting;  // REP, SS2 or SS3 still waits for its byte
+  } else if (byte == kStopDisplay && t.firmware_1b) {
+    t.state = DecodeState::kStopFirst;
+  } else if (byte >= kFirstIntermediate && byte <= kLastIntermediate) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
     t.state = DecodeState::kEscIntermediate;
+  } else if (byte >= kFirstTakingOne && byte <= kLastTakingOne && t.firmware_1b) {
+    t.skip_left = 1;
+    t.state = DecodeState::kSkip;
   } else if (byte == kPro1 || byte == kPro2 || byte == kPro3) {
     t.sequence[0] = byte;
     t.sequence_length = 1;
@@ -24,26 +33,55 @@ void Escape(MinitelTerminal& t, uint8_t byte) {
   }
 }
 
-// ESC, a byte 0x20..0x2F and a final byte (whatever it is): one sequence,
-// which shows nothing. The designations (ESC 0x28..0x2B) and the screen
-// attributes (ESC 0x23) may take a second intermediate 0x20 (DRCS, the
-// whole screen) before their final byte. Designations are obeyed.
+// ESC and bytes 0x20..0x2F, read up to the final byte 0x30..0x7E however
+// many come before it (a control breaks the sequence and acts): one
+// sequence, which shows nothing. The designations are obeyed: ESC
+// 0x28..0x2B and the final byte, or with a second intermediate 0x20 for a
+// downloaded set. Without the 1B's ways, the byte after the first
+// intermediate is the final one, but for that 0x20 (and the 0x20 of ESC
+// 0x23 0x20, the whole screen's attributes).
 void EscIntermediate(MinitelTerminal& t, uint8_t byte) {
   const uint8_t which = t.sequence[0];
   const bool takes_second = which == kScreenAttribute || (which >= kDesignateG0 && which <= kDesignateG3);
-  if (t.sequence_length == 1 && byte == kDesignationDrcs && takes_second) {
-    t.sequence[t.sequence_length++] = byte;
+  const bool more = t.firmware_1b ? byte <= kLastIntermediate || byte == kDel
+                                  : t.sequence_length == 1 && byte == kDesignationDrcs && takes_second;
+  if (more) {
+    if (byte <= kLastIntermediate && t.sequence_length < 3) t.sequence[t.sequence_length++] = byte;
     return;
   }
   t.state = DecodeState::kText;
   if (which < kDesignateG0 || which > kDesignateG3) return;
+  if (t.sequence_length == 2 && t.sequence[1] != kDesignationDrcs) return;
+  if (t.sequence_length > 2) return;
   const bool drcs = t.sequence_length == 2;
   if (which == kDesignateG0) {
     if (!drcs && byte == kStandardG0) t.g0_drcs = false;
-    if (drcs && byte == kDrcsG0) t.g0_drcs = true;
+    if (drcs && byte == kDrcsG0) {
+      t.g0_drcs = true;
+      LeaveFirmware1b(t);
+    }
   } else if (which == kDesignateG0 + 1) {
     if (!drcs && byte == kStandardG1) t.g1_drcs = false;
-    if (drcs && byte == kDrcsG1) t.g1_drcs = true;
+    if (drcs && byte == kDrcsG1) {
+      t.g1_drcs = true;
+      LeaveFirmware1b(t);
+    }
+  }
+}
+
+// After ESC 0x25 and the byte it takes: nothing shows and no control acts
+// until ESC 0x25 0x40 or ESC 0x2F 0x3F. `stop_matched` counts the bytes of
+// the ending seen: 1 after ESC, 2 after ESC 0x25, 3 after ESC 0x2F.
+void StoppedByte(MinitelTerminal& t, uint8_t byte) {
+  const uint8_t matched = t.stop_matched;
+  t.stop_matched = 0;
+  if (byte == kEsc) {
+    t.stop_matched = 1;
+  } else if (matched == 1) {
+    if (byte == kStopDisplay) t.stop_matched = 2;
+    if (byte == kLastIntermediate) t.stop_matched = 3;
+  } else if ((matched == 2 && byte == kStopEndAfter25) || (matched == 3 && byte == kStopEndAfter2F)) {
+    t.state = DecodeState::kText;
   }
 }
 
@@ -118,9 +156,11 @@ void Csi(MinitelTerminal& t, uint8_t final) {
       const int count = std::min(n, kScreenColumns - t.col);
       std::move(row.begin() + t.col + count, row.end(), row.begin() + t.col);
       std::fill(row.end() - count, row.end(), kBlank);
+      if (count == 1 && t.firmware_1b) row[0] = kBlank;  // on a 1B, deleting one character blanks column 0 too
       break;
     }
     case kCsiInsertCharacters: {
+      if (t.firmware_1b) break;  // a 1B inserts nothing
       auto& row = cells[t.row];
       const int count = std::min(n, kScreenColumns - t.col);
       std::move_backward(row.begin() + t.col, row.end() - count, row.end());
@@ -136,8 +176,10 @@ void Csi(MinitelTerminal& t, uint8_t final) {
         std::move(from + count, cells.end(), from);
         for (auto it = cells.end() - count; it != cells.end(); ++it) it->fill(kBlank);
       } else {
+        // The rows move down, and on a 1B only the cursor's row is blanked:
+        // the rows after it keep what they held.
         std::move_backward(from, cells.end() - count, cells.end());
-        for (auto it = from; it != from + count; ++it) it->fill(kBlank);
+        for (auto it = from; it != from + (t.firmware_1b ? 1 : count); ++it) it->fill(kBlank);
       }
       t.col = 0;
       break;

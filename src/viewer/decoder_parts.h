@@ -24,14 +24,18 @@ inline constexpr uint8_t kCr = 0x0D;    // column 0
 inline constexpr uint8_t kSo = 0x0E;    // mosaic set (G1)
 inline constexpr uint8_t kSi = 0x0F;    // text set (G0)
 inline constexpr uint8_t kRep = 0x12;   // REP 0x40 + n: the last character n more times
+inline constexpr uint8_t kRepCountBase = 0x40;
 inline constexpr uint8_t kSep = 0x13;   // SEP x: a keyboard code, nothing to show
 inline constexpr uint8_t kCan = 0x18;   // spaces to the end of the row, cursor unmoved
+inline constexpr uint8_t kSyn = 0x16;   // read as SS2
+inline constexpr uint8_t kSub = 0x1A;   // a block in the cell
 inline constexpr uint8_t kSs2 = 0x19;   // one G2 character follows
 inline constexpr uint8_t kSs3 = 0x1D;   // SS3 x: a G3 character, which the terminal does not have
 inline constexpr uint8_t kEsc = 0x1B;
 inline constexpr uint8_t kRs = 0x1E;    // home: row 1, column 0, attributes reset
 inline constexpr uint8_t kUs = 0x1F;    // US row column (0x40 + row, 0x41 + column)
 inline constexpr uint8_t kSpace = 0x20;
+inline constexpr uint8_t kFullBlock = 0x7F;  // in G0, G1 and the downloaded sets
 
 // After ESC.
 inline constexpr uint8_t kDesignateG0 = 0x28;   // ESC 0x28 0x40 standard, ESC 0x28 0x20 0x42 G'0
@@ -44,6 +48,13 @@ inline constexpr uint8_t kDrcsG1 = 0x43;
 inline constexpr uint8_t kFirstIntermediate = 0x20;  // ESC, a byte 0x20..0x2F, then a final byte
 inline constexpr uint8_t kScreenAttribute = 0x23;    // ESC 0x23 0x20 x: whole-screen attributes, not kept
 inline constexpr uint8_t kLastIntermediate = 0x2F;
+inline constexpr uint8_t kStopDisplay = 0x25;     // ESC 0x25 x: nothing shown until the ending
+inline constexpr uint8_t kStopEndAfter25 = 0x40;  // ESC 0x25 0x40 ends it
+inline constexpr uint8_t kStopEndAfter2F = 0x3F;  // ESC 0x2F 0x3F ends it
+inline constexpr uint8_t kFirstTakingOne = 0x35;  // ESC 0x35..0x37 x: x is taken, not shown
+inline constexpr uint8_t kLastTakingOne = 0x37;
+inline constexpr uint8_t kCursorRequest = 0x61;   // ESC 0x61: the terminal tells where its cursor is
+inline constexpr uint8_t kDel = 0x7F;
 inline constexpr uint8_t kPro1 = 0x39;  // ESC 0x39 x
 inline constexpr uint8_t kPro2 = 0x3A;  // ESC 0x3A x y
 inline constexpr uint8_t kPro3 = 0x3B;  // ESC 0x3B x y z
@@ -106,6 +117,9 @@ void StoreCell(MinitelTerminal& t, int col, int row, const TerminalCell& cell);
 void ClearRows(MinitelScreen& screen, int first, int last);
 void AdvancePast(MinitelTerminal& t, uint8_t size);
 void Control(MinitelTerminal& t, uint8_t byte);
+// Downloadable characters make the page one for a Minitel 2: the 1B's
+// firmware ways are left out from then on.
+void LeaveFirmware1b(MinitelTerminal& t);
 void UnitSeparator(MinitelTerminal& t, uint8_t byte);
 void UsColumn(MinitelTerminal& t, uint8_t byte);
 void UsDecimal(MinitelTerminal& t, uint8_t byte);
@@ -115,6 +129,7 @@ void Escape(MinitelTerminal& t, uint8_t byte);
 void EscIntermediate(MinitelTerminal& t, uint8_t byte);
 void ProtocolByte(MinitelTerminal& t, uint8_t byte);
 void CsiByte(MinitelTerminal& t, uint8_t byte);
+void StoppedByte(MinitelTerminal& t, uint8_t byte);
 
 // --- attributes and delimiters (decoder_attributes.cpp) ---
 void SerialAttribute(MinitelTerminal& t, uint8_t code);
@@ -129,6 +144,7 @@ void WriteCharacter(MinitelTerminal& t, const WrittenCharacter& c);
 void WriteCode(MinitelTerminal& t, uint8_t code, uint8_t accent);
 void Repeat(MinitelTerminal& t, int count);
 void ClearToEndOfRow(MinitelTerminal& t);
+void WriteBlock(MinitelTerminal& t);
 
 // --- G2 (decoder_g2.cpp) ---
 void Ss2Byte(MinitelTerminal& t, uint8_t byte);

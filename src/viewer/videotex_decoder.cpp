@@ -14,6 +14,7 @@ void SequenceByte(MinitelTerminal& t, uint8_t byte) {
     case DecodeState::kSkip:
       if (--t.skip_left == 0) t.state = DecodeState::kText;
       return;
+    case DecodeState::kSs3: t.state = DecodeState::kText; return;
     case DecodeState::kCsi: return CsiByte(t, byte);
     case DecodeState::kSs2: return Ss2Byte(t, byte);
     case DecodeState::kSs2Letter:
@@ -33,14 +34,21 @@ void PlayByte(MinitelTerminal& t, uint8_t byte) {
   if (byte == kNul) return;  // filler, anywhere
   switch (t.state) {
     case DecodeState::kText: break;
+    case DecodeState::kStopFirst:  // the byte ESC 0x25 takes, which may be the ESC of the ending
+      t.state = DecodeState::kStopped;
+      t.stop_matched = 0;
+      return StoppedByte(t, byte);
+    case DecodeState::kStopped: return StoppedByte(t, byte);
     case DecodeState::kProtocol: return ProtocolByte(t, byte);  // any byte is an argument
     case DecodeState::kTransparent:
       if (--t.skip_left == 0) t.state = DecodeState::kText;
       return;
     case DecodeState::kRep:
+      if (byte == kEsc && t.firmware_1b) break;  // REP waits across ESC 0x61
       t.state = DecodeState::kText;
-      if (byte >= 0x40) return Repeat(t, byte - 0x40);
-      break;  // not a count: REP is dropped and the byte read as it is
+      if (byte >= kRepCountBase) return Repeat(t, byte - kRepCountBase);
+      if (byte >= kSpace && t.firmware_1b) return;  // on a 1B a count below 0x40 repeats nothing, unseen
+      break;  // a control: REP is dropped and the control acts
     case DecodeState::kDrcsPatterns:
       if (DrcsPatternsByte(t, byte)) return;
       break;  // the end of the definitions, read as it is
@@ -48,9 +56,17 @@ void PlayByte(MinitelTerminal& t, uint8_t byte) {
       // The other sequences take bytes from 0x20 up; a control breaks the
       // sequence and acts.
       if (byte >= kSpace) return SequenceByte(t, byte);
+      if (byte == kEsc && t.firmware_1b && (t.state == DecodeState::kSs2 || t.state == DecodeState::kSs3)) break;
       t.state = DecodeState::kText;
       break;
   }
+  if (byte == kEsc && t.state != DecodeState::kText) {
+    // REP, SS2 and SS3 wait for their byte across ESC 0x61.
+    t.across_escape = t.state;
+    t.state = DecodeState::kEscape;
+    return;
+  }
+  t.across_escape = DecodeState::kText;
   if (byte < kSpace) return Control(t, byte);
   WriteCode(t, byte, 0);
 }

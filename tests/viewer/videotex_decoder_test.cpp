@@ -144,8 +144,11 @@ TEST(VideotexDecoder, PositioningAndTheStatusRow) {
       // the LF that leaves row 0 brings both back.
       {"LF leaves row 0 for where the cursor was", kFf + Us(3, 4) + Esc(0x42) + Us(0, 0) + "S" + C({0x0A}) + "T",
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 3, .code = 'T', .ink = kGreen}}},
+      // Columns 36 to 38 keep nothing; the cursor stays at 39, which shows
+      // the last character.
       {"row 0 does not wrap", kFf + Us(0, 34) + "ABCDEFG",
-       {{.col = 34, .row = 0, .code = 'A'}, {.col = 35, .row = 0, .code = 'B'}, {.col = 0, .row = 1, .code = ' ', .set = kCleared}},
+       {{.col = 34, .row = 0, .code = 'A'}, {.col = 35, .row = 0, .code = 'B'}, {.col = 39, .row = 0, .code = 'G'},
+        {.col = 0, .row = 1, .code = ' ', .set = kCleared}},
        std::pair{39, 0}},
       {"FF clears rows 1..24 only", Us(0, 0) + "S" + Us(4, 4) + "P" + kFf,
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 1}},
@@ -158,11 +161,14 @@ TEST(VideotexDecoder, PositioningAndTheStatusRow) {
       {"CSI erases to the end of the row", kFf + "ABCDE" + C({0x0D, 0x09, 0x09, 0x1B, 0x5B, 0x4B}),
        {{.col = 1, .row = 1, .code = 'B'}, {.col = 2, .row = 1, .code = ' ', .set = kCleared}, {.col = 4, .row = 1, .code = ' ', .set = kCleared}},
        std::pair{2, 1}},
-      // Deleting one character at B pulls C D E left; inserting two at
-      // column 0 pushes them right.
-      {"CSI deletes and inserts characters", kFf + "ABCDE" + C({0x0D, 0x09, 0x1B, 0x5B}) + "1P" + C({0x0D, 0x1B, 0x5B}) + "2@",
-       {{.col = 0, .row = 1, .code = ' ', .set = kCleared}, {.col = 2, .row = 1, .code = 'A'}, {.col = 3, .row = 1, .code = 'C'},
-        {.col = 5, .row = 1, .code = 'E'}, {.col = 6, .row = 1, .code = ' ', .set = kCleared}}},
+      // Deleting one character at B pulls C D E left and blanks column 0;
+      // inserting at column 0 does nothing.
+      {"CSI deletes characters, and inserts none", kFf + "ABCDE" + C({0x0D, 0x09, 0x1B, 0x5B}) + "1P" + C({0x0D, 0x1B, 0x5B}) + "2@",
+       {{.col = 0, .row = 1, .code = ' ', .set = kCleared}, {.col = 1, .row = 1, .code = 'C'}, {.col = 3, .row = 1, .code = 'E'},
+        {.col = 4, .row = 1, .code = ' ', .set = kCleared}}},
+      // Deleting three from column 5 of ABCDEFGHIJ leaves column 0 alone.
+      {"CSI deletes three characters", kFf + "ABCDEFGHIJ" + C({0x1B, 0x5B}) + "1;6H" + C({0x1B, 0x5B}) + "3P",
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 5, .row = 1, .code = 'I'}, {.col = 7, .row = 1, .code = ' ', .set = kCleared}}},
       {"CSI 2J clears rows 1..24, not row 0, and leaves the cursor", kFf + Us(0, 0) + "S" + C({0x0A}) + Us(3, 3) + "XY" + C({0x1B, 0x5B}) + "2J",
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 3, .row = 3, .code = ' ', .set = kCleared}}, std::pair{5, 3}},
   });
@@ -276,8 +282,8 @@ TEST(VideotexDecoder, DoubleSize) {
        {{.col = 39, .row = 22, .code = 'H', .size = kTall}, {.col = 39, .row = 21, .code = 'H', .size = kTall, .upper = true},
         {.col = 39, .row = 24, .code = ' ', .set = kCleared}},
        std::pair{0, 24}},
-      {"double width in column 39 is not shown", kFf + Us(3, 39) + Esc(0x4E) + "W",
-       {{.col = 39, .row = 3, .code = ' ', .set = kCleared}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
+      {"double width in column 39 shows at normal width", kFf + Us(3, 39) + Esc(0x4E) + "W",
+       {{.col = 39, .row = 3, .code = 'W'}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
   });
 }
 
@@ -351,9 +357,10 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
        std::pair{1, 1}},
       {"the space that starts lining is not underlined", C({0x1B, 0x5A, 0x20, 0x41}),
        {{.col = 0, .row = 1}, {.col = 1, .row = 1, .code = 'A', .underlined = true}}},
-      // The blue code waits; SI drops it, so the space on row 2 is no
-      // delimiter and shows the black of the cleared cell before it.
-      {"SI drops a waiting background", C({0x1B, 0x54, 0x0E, 0x39, 0x0F, 0x0A, 0x20}),
+      // The blue code waits; the mosaic takes it, so that it waits no more:
+      // the space on row 2 is no delimiter and shows the black of the
+      // cleared cell before it.
+      {"a background a mosaic took waits no more", C({0x1B, 0x54, 0x0E, 0x39, 0x0F, 0x0A, 0x20}),
        {{.col = 0, .row = 1, .code = 0x39, .set = kG1, .paper = kBlue}, {.col = 1, .row = 2}}, std::pair{2, 2}},
       {"US and two digits: row 14", C({0x1F, 0x31, 0x34, 0x32}), {{.col = 0, .row = 14, .code = '2'}},
        std::pair{1, 14}},
@@ -362,8 +369,7 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       {"US, a digit and a letter is ignored", C({0x1F, 0x31, 0x46, 0x60}),
        {{.col = 0, .row = 1, .code = 0x60}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
       {"REP and a byte below 0x40", C({0x41, 0x12, 0x29}),
-       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ')'}, {.col = 2, .row = 1, .code = ' ', .set = kCleared}},
-       std::pair{2, 1}},
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
       {"SS2 and a code without a G2 character", C({0x19, 0x49}),
        {{.col = 0, .row = 1, .code = 0x49, .set = kG2, .pixels = kLowLine}}, std::pair{1, 1}},
       // A diacritic over a capital, a digit, a sign or a space shows the
@@ -381,7 +387,8 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       {"CAN with a background waiting", C({0x1B, 0x51, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}},
        std::pair{0, 1}},
       {"CAN with lining waiting", C({0x1B, 0x5A, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}}, std::pair{0, 1}},
-      {"ESC 0x2D 0x2D", C({0x1B, 0x2D, 0x2D, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      {"ESC 0x2D 0x2D 0x41 is one sequence", C({0x1B, 0x2D, 0x2D, 0x41, 0x42}), {{.col = 0, .row = 1, .code = 'B'}},
+       std::pair{1, 1}},
       {"ESC 0x20 0x49", C({0x1B, 0x20, 0x49, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
       {"ESC 0x24 0x75", C({0x1B, 0x24, 0x75, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
       {"SS3 takes the byte after it", C({0x1D, 0x33}), {{.col = 0, .row = 1, .code = ' ', .set = kCleared}},
@@ -394,9 +401,9 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       // US 0x40 0x5F: row 0, column 30; R would be the 37th column.
       {"the last four columns of the status row", C({0x1F, 0x40, 0x5F, 0x6A, 0x4A, 0x4B, 0x7A, 0x33, 0x51, 0x52}),
        {{.col = 30, .row = 0, .code = 'j'}, {.col = 35, .row = 0, .code = 'Q'},
-        {.col = 36, .row = 0, .code = ' ', .set = kCleared}}},
+        {.col = 36, .row = 0, .code = ' ', .ink = kBlack}}},
       {"double width in the last column", C({0x1F, 0x41, 0x68, 0x1B, 0x4E, 0x72}),
-       {{.col = 39, .row = 1, .code = ' ', .set = kCleared}}, std::pair{0, 2}},
+       {{.col = 39, .row = 1, .code = 'r'}}, std::pair{0, 2}},
   });
 }
 

@@ -65,13 +65,13 @@ void Colours(ShownCell& shown, bool firmware_1b) {
 }
 
 // Columns 36 to 38 of the status row show no character, in the background
-// of column 35 (38 holds the terminal's own connection letter).
-ShownCell ReservedStatusCell(const ShownCell& column_35) {
+// that column 35 leaves (38 holds the terminal's own connection letter), and
+// hand it on to column 39.
+ShownCell ReservedStatusCell(const Zone& zone) {
   ShownCell shown{};
   shown.cell.code = 0x20;
-  shown.zone = column_35.zone;
-  const Colour background = IsMosaicSet(column_35.cell.set) ? column_35.cell.background : column_35.zone.background;
-  shown.ink = shown.paper = background;
+  shown.zone = zone;
+  shown.ink = shown.paper = zone.background;
   return shown;
 }
 
@@ -82,15 +82,18 @@ void ShowRow(const MinitelScreen& screen, int row, ShownRow& shown) {
   Zone zone;
   int first_half = -1;
   for (int col = 0; col < kScreenColumns; ++col) {
-    PassCell(cells[col], zone);
     ShownCell& cell = shown[col];
+    if (screen.firmware_1b && row == 0 && col >= kFirstReservedStatusColumn && col <= kConnectionLetterColumn) {
+      cell = ReservedStatusCell(zone);
+      PairWidthHalves(cells[col], col, first_half);
+      continue;
+    }
+    PassCell(cells[col], zone);
     if (!screen.firmware_1b) {
       cell = ShownCell{};
       cell.cell = cells[col];  // the half the decoder wrote
       cell.zone = zone;
       Colours(cell, false);
-    } else if (row == 0 && col >= kFirstReservedStatusColumn && col <= kConnectionLetterColumn) {
-      cell = ReservedStatusCell(shown[kFirstReservedStatusColumn - 1]);
     } else {
       cell = ShownCharacter(screen.cells, col, row, first_half);
       cell.zone = zone;

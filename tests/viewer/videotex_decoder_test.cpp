@@ -483,10 +483,11 @@ TEST(VideotexDecoder, The1BsWaysBeyondTheirSmallestStreams) {
        {{.col = 0, .row = 1, .code = ' ', .set = kCleared}}},
       {"flashing inverse red: a red cell", C({0x1B, 0x41, 0x1B, 0x48, 0x1B, 0x5D}) + "M",
        {{.col = 0, .row = 1, .code = 'M', .ink = kRed, .paper = kRed, .flashing = true}}},
-      // The space at column 34 opens a green zone.
-      {"row 0: columns 36 and 37 in the zone's background of column 35", Us(0, 34) + Esc(0x52) + " A",
+      // The space at column 34 opens a green zone, which columns 36 to 38
+      // hand on to the E at column 39 (B, C and D are not kept).
+      {"row 0: columns 36 and 37 in the zone's background of column 35", Us(0, 34) + Esc(0x52) + " ABCDE",
        {{.col = 35, .row = 0, .code = 'A', .paper = kGreen}, {.col = 36, .row = 0, .ink = kGreen, .paper = kGreen},
-        {.col = 37, .row = 0, .ink = kGreen, .paper = kGreen}}},
+        {.col = 37, .row = 0, .ink = kGreen, .paper = kGreen}, {.col = 39, .row = 0, .code = 'E', .paper = kGreen}}},
       // A designation of G'0 makes the page one for a Minitel 2.
       {"a page for a Minitel 2: SUB does nothing, CAN at column 39 leaves column 0",
        C({0x1B, 0x28, 0x20, 0x42, 0x1B, 0x28, 0x40}) + "L" + Us(1, 39) + kCan + C({0x1A}),

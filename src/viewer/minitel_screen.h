@@ -78,8 +78,8 @@ struct TerminalCell {
   // Other text: the background in force when written (the zone decides).
   Colour background = Colour::kBlack;
   uint8_t size = kNormalSize;  // of the whole character, as written into each of its cells
-  // Which half the cell shows, told by ShowCell (the terminal's memory holds
-  // the character and its size in each cell, not the halves).
+  // Which half the cell shows: as written, for a Minitel 2; a 1B's character
+  // generator tells it from the neighbouring cells instead (ShowCell).
   bool upper = false;  // the upper half of a double-height character
   bool right = false;  // the right half of a double-width character
   bool flashing = false;

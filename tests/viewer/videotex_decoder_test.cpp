@@ -34,6 +34,12 @@ std::string Esc(int code) { return C({0x1B, code}); }
 std::string Rep(int n) { return C({0x12, 0x40 + n}); }
 
 // One expected cell, as it shows.
+// The cases below name only the fields that differ from a blank cell; every
+// other field keeps its default member initialiser. GCC still warns of the
+// fields left out, which are initialised all the same (clang does not warn
+// where a default is given): the warning is off for this table.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Want {
   int col = 0;
   int row = 0;
@@ -77,7 +83,9 @@ void ExpectCells(const MinitelTerminal& t, const std::vector<Want>& cells) {
     EXPECT_EQ(s.concealed, w.concealed) << where;
     EXPECT_EQ(int{s.cell.accent}, int{w.accent}) << where;
     EXPECT_EQ(s.cell.flashing, w.flashing) << where;
-    if (w.pixels) EXPECT_EQ(CellInk(t.screen, s), *w.pixels) << where;
+    if (w.pixels) {
+      EXPECT_EQ(CellInk(t.screen, s), *w.pixels) << where;
+    }
   }
 }
 

@@ -453,6 +453,12 @@ const Glyph& MosaicShape(uint8_t code, bool separated) {
   return (separated ? kG1Separated : kG1)[IndexOf(code)];
 }
 
+const Glyph& CodeZeroShape() {
+  // Lit: row 3 column 2, row 4 columns 1, 3 and 5, row 5 column 4.
+  static constexpr Glyph kMark = {0x00, 0x00, 0x00, 0x20, 0x54, 0x08, 0x00, 0x00, 0x00, 0x00};
+  return kMark;
+}
+
 const Glyph& SymbolShape(uint8_t code) { return kG2[IndexOf(code)]; }
 
 bool IsDiacritic(uint8_t code) {

@@ -32,6 +32,10 @@ bool IsDiacritic(uint8_t code);
 // character for a diacritic that is not one of the five.
 const Glyph& AccentedShape(uint8_t diacritic, uint8_t code);
 
+// What a cell shows for character code 0, which REP repeats when no
+// character has come yet: a small mark in none of the sets.
+const Glyph& CodeZeroShape();
+
 // True when the diacritic changes the character's shape (it does over some
 // lower-case letters only; capitals, digits and signs show bare).
 bool ShowsAccent(uint8_t diacritic, uint8_t code);

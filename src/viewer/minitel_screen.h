@@ -3,7 +3,9 @@
 // attributes it was written with, and the 8 x 10 patterns of the two
 // downloadable sets G'0 and G'1. Zone attributes of text (background,
 // lining, masking) belong to the delimiters and to the mosaic characters
-// and hold to their right; ShowCell resolves them as the terminal does.
+// and hold to their right; ShowCell resolves them, and which half of a
+// double-size character each cell shows, as a Minitel 1B's character
+// generator draws its memory.
 #pragma once
 
 #include <array>
@@ -16,9 +18,12 @@ inline constexpr int kScreenColumns = 40;
 inline constexpr int kScreenRows = 25;  // 0 is the status row
 inline constexpr int kLastScreenColumn = 39;
 inline constexpr int kLastScreenRow = 24;
-// The status row's last four columns belong to the terminal: nothing sent
-// there is shown.
+// The status row's last four columns belong to the terminal: columns 36 and
+// 37 show no character, in the background of column 35; column 38 holds the
+// terminal's connection letter; column 39 shows the last character written
+// at or beyond it.
 inline constexpr int kFirstReservedStatusColumn = 36;
+inline constexpr int kConnectionLetterColumn = 38;
 inline constexpr int kCellWidth = 8;    // pixels
 inline constexpr int kCellHeight = 10;  // pixels
 
@@ -65,16 +70,18 @@ struct Zone {
 };
 
 struct TerminalCell {
-  uint8_t code = 0x20;   // 0x20..0x7F in its set
+  uint8_t code = 0x20;   // 0x20..0x7F in its set; 0 for what REP repeats before any character
   uint8_t accent = 0;    // G2 diacritic (0x41..0x4F) over a G0 letter; 0 for none
   CharacterSet set = CharacterSet::kG0;
   Colour foreground = Colour::kWhite;
   // Mosaics: the character's own background. Delimiters: the zone they open.
   // Other text: the background in force when written (the zone decides).
   Colour background = Colour::kBlack;
-  uint8_t size = kNormalSize;  // of the whole character
-  bool upper = false;  // this cell shows the upper half of a double-height character
-  bool right = false;  // this cell shows the right half of a double-width character
+  uint8_t size = kNormalSize;  // of the whole character, as written into each of its cells
+  // Which half the cell shows: as written, for a Minitel 2; a 1B's character
+  // generator tells it from the neighbouring cells instead (ShowCell).
+  bool upper = false;  // the upper half of a double-height character
+  bool right = false;  // the right half of a double-width character
   bool flashing = false;
   bool inverse = false;    // text only
   bool lining = false;     // mosaics: separated blocks; delimiters: the zone's lining
@@ -118,6 +125,12 @@ struct Photo {
 
 struct MinitelScreen {
   ScreenCells cells = ClearedCells();  // [row][col]
+  // Drawn as a Minitel 1B's character generator draws its memory: the halves
+  // of double-size characters paired from their neighbours, flashing
+  // inverse, the status row's last columns. Off for a page for a Minitel 2
+  // (one with downloadable characters), whose cells are drawn as written:
+  // each keeps the half the decoder wrote into it.
+  bool firmware_1b = true;
   std::vector<Photo> photos;  // in the order they came, each over the ones before; FF removes them
   // [0] G'0, [1] G'1; the pattern of code c at c - 0x21. All zero until loaded.
   std::array<std::array<DrcsPattern, kDrcsCharacters>, 2> drcs{};
@@ -125,13 +138,21 @@ struct MinitelScreen {
 
 // A cell as it shows: its character and the colours and zone in force there.
 struct ShownCell {
-  TerminalCell cell;     // as written
+  TerminalCell cell;     // the character the cell shows, with the half it shows
   Zone zone;             // the zone attributes in force at the cell
   Colour ink;            // colour of the character's lit pixels (inverse applied)
   Colour paper;          // colour of the others (inverse applied)
   bool concealed;        // masked: only the paper shows
   bool underlined;       // text with lining in force
+  // The right half of a double-width character at single width: its right
+  // four pixel columns in the cell's left four, the rest paper.
+  bool narrow_half = false;
 };
+
+using ShownRow = std::array<ShownCell, kScreenColumns>;
+
+// The cells of a row as they show, resolved from the left in one pass.
+void ShowRow(const MinitelScreen& screen, int row, ShownRow& shown);
 
 ShownCell ShowCell(const MinitelScreen& screen, int col, int row);
 

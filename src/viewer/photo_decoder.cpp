@@ -39,12 +39,19 @@ struct DecodeJob {
   int width = 0;
   int height = 0;
   bool too_large = false;
+  bool progressive = false;
 };
 
 bool Decode(DecodeJob& job, const unsigned char* data, unsigned long size) {
   if (setjmp(job.errors.jump)) return false;
   jpeg_mem_src(&job.info, data, size);
   jpeg_read_header(&job.info, TRUE);
+  // A Minitel's photos are baseline. A progressive picture is refused before
+  // its scans are read: a page can repeat a scan without end.
+  if (job.info.progressive_mode) {
+    job.progressive = true;
+    return false;
+  }
   const int64_t pixels = int64_t{job.info.image_width} * job.info.image_height;
   if (pixels > kLargestPhotoPixels) {
     job.too_large = true;
@@ -84,7 +91,9 @@ bool DecodePhoto(std::string_view data, int max_width, int max_height, DecodedPh
                            static_cast<unsigned long>(data.size()));
   jpeg_destroy_decompress(&job.info);
   if (!done) {
-    error = job.too_large ? "a JPEG picture of more than 2048 x 2048 pixels" : job.errors.message;
+    error = job.too_large     ? "a JPEG picture of more than 2048 x 2048 pixels"
+            : job.progressive ? "a progressive JPEG picture; a Minitel's photos are baseline"
+                              : job.errors.message;
     photo = DecodedPhoto{};
     return false;
   }

@@ -20,6 +20,9 @@ CellBitmap FullCell() {
 // The whole character, 8 x 10, before its size: the terminal's own shapes,
 // or the downloaded pattern.
 CellBitmap CharacterBitmap(const MinitelScreen& screen, const TerminalCell& cell) {
+  if (cell.code == 0 && cell.set != CharacterSet::kDrcsG0 && cell.set != CharacterSet::kDrcsG1) {
+    return CodeZeroShape();
+  }
   switch (cell.set) {
     case CharacterSet::kG0:
       return AccentedShape(cell.accent, cell.code);  // the bare letter without a diacritic
@@ -51,6 +54,11 @@ CellBitmap CellInk(const MinitelScreen& screen, const ShownCell& shown) {
   CellBitmap part{};
   for (int y = 0; y < kCellHeight; ++y) {
     const int sy = tall ? (cell.upper ? 0 : kCellHeight / 2) + y / 2 : y;
+    if (shown.narrow_half) {
+      // The right half at single width: its four columns moved to the left.
+      part[y] = static_cast<uint8_t>((whole[sy] << (kCellWidth / 2)) & 0xF0);
+      continue;
+    }
     uint8_t row = 0;
     for (int x = 0; x < kCellWidth; ++x) {
       const int sx = wide ? (cell.right ? kCellWidth / 2 : 0) + x / 2 : x;
@@ -64,9 +72,11 @@ CellBitmap CellInk(const MinitelScreen& screen, const ShownCell& shown) {
 ScreenImage DrawScreen(const MinitelScreen& screen) {
   ScreenImage image;
   image.pixels.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  ShownRow shown_row;
   for (int row = 0; row < kScreenRows; ++row) {
+    ShowRow(screen, row, shown_row);
     for (int col = 0; col < kScreenColumns; ++col) {
-      const ShownCell shown = ShowCell(screen, col, row);
+      const ShownCell& shown = shown_row[col];
       const CellBitmap ink = CellInk(screen, shown);
       for (int y = 0; y < kCellHeight; ++y) {
         Colour* line = &image.pixels[static_cast<std::size_t>(row * kCellHeight + y) * kScreenWidth +

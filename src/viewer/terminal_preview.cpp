@@ -99,7 +99,11 @@ std::string ColourCode(bool background, Rgb rgb) {
 }  // namespace
 
 uint8_t CellCoverage(const MinitelScreen& screen, int col, int row) {
-  const CellBitmap ink = CellInk(screen, ShowCell(screen, col, row));
+  return ShownCoverage(screen, ShowCell(screen, col, row));
+}
+
+uint8_t ShownCoverage(const MinitelScreen& screen, const ShownCell& shown) {
+  const CellBitmap ink = CellInk(screen, shown);
   uint8_t blocks = 0;
   for (int band = 0; band < 3; ++band) {
     for (int side = 0; side < 2; ++side) {
@@ -130,11 +134,13 @@ std::string SextantOf(uint8_t blocks) {
 
 std::string PreviewScreen(const MinitelScreen& screen, bool in_colour) {
   std::string out;
+  ShownRow shown_row;
   for (int row = 0; row < kScreenRows; ++row) {
     bool first = true;
     Rgb ink{}, paper{};
+    ShowRow(screen, row, shown_row);
     for (int col = 0; col < kScreenColumns; ++col) {
-      const ShownCell shown = ShowCell(screen, col, row);
+      const ShownCell& shown = shown_row[col];
       const Rgb cell_ink = ShownRgb(shown.ink, in_colour);
       const Rgb cell_paper = ShownRgb(shown.paper, in_colour);
       if (first || !(cell_ink == ink)) out += ColourCode(false, cell_ink);
@@ -144,7 +150,7 @@ std::string PreviewScreen(const MinitelScreen& screen, bool in_colour) {
       paper = cell_paper;
       const std::string text = TextOf(shown);
       if (text.empty()) {
-        out += SextantOf(CellCoverage(screen, col, row));
+        out += SextantOf(ShownCoverage(screen, shown));
       } else if (shown.underlined) {
         out += "\x1B[4m" + text + "\x1B[24m";  // underline on, off
       } else {

@@ -19,6 +19,7 @@ namespace miralux::viewer {
 // The six blocks a cell's ink covers (at least half of each block's
 // pixels), bit 0 top left ... bit 5 bottom right.
 uint8_t CellCoverage(const MinitelScreen& screen, int col, int row);
+uint8_t ShownCoverage(const MinitelScreen& screen, const ShownCell& shown);
 
 // The UTF-8 character that draws six blocks.
 std::string SextantOf(uint8_t blocks);

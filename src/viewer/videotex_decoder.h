@@ -6,28 +6,37 @@
 // which change nothing on the screen.
 //
 // It follows a Minitel 1B wherever terminals differ, and a Minitel 2 for what
-// a 1B lacks (the downloadable sets). The rules it plays by, as a 1B's own
-// firmware behaves:
+// a 1B lacks (the downloadable sets): a page that loads or designates
+// downloadable characters is one for a Minitel 2, played from then on
+// without the ways of the 1B's firmware marked (1B) below, as written. The
+// rules it plays by:
 // - a character that ends a row moves the cursor at once to the next row (two
 //   rows for a double-height character): in roll mode the screen scrolls
 //   once, or twice for a double-height character ending row 24 (once when it
 //   ends row 23); in page mode the cursor goes to row 1, or to row 2 after a
 //   double-height character ending row 23 or 24;
 // - rows 0 and 1 have no double height: a double-height or double-size
-//   character shows normal size there; a double-width character in the last
-//   column is not shown at all; the last four columns of the status row
-//   belong to the terminal, and nothing sent there shows;
-// - SO and SI put the size back to normal and switch inverse and lining off,
-//   so mosaics never show double size and text after SI is normal size until
-//   a size attribute comes again; size and inverse codes do nothing to
-//   mosaics;
+//   character shows normal size there, and on row 1 (1B) puts the size back
+//   to normal for the characters after it; a double-width character in the
+//   last column shows at normal width there (1B; else not at all); the cells
+//   of a double-size character show the halves the character generator pairs
+//   up (character_halves.h, 1B);
+// - the status row: columns 36 to 38 belong to the terminal and keep nothing
+//   sent there; the cursor stays at column 39, which shows the last
+//   character written at or beyond it (1B; else nothing shows from 36 on);
+// - SO and SI put the size back to normal and switch inverse off, and lining
+//   too unless (after SI, 1B) an underline start waits for its delimiter;
+//   mosaics never show double size; size codes in mosaic mode are kept for
+//   CAN (1B); inverse codes do nothing to mosaics;
 // - a text space written after a zone attribute code (background, lining,
 //   masking; also a code repeating the value in force) is a delimiter: it
 //   opens a zone, which holds for the characters to its right up to the next
 //   delimiter. In mosaic mode background and separation are serial and only
 //   masking is a zone attribute; a mosaic character also sets the background
-//   of the text after it (and no underline). The delimiter itself is not
-//   underlined. SI drops a background code still waiting for its delimiter;
+//   of the text after it (and no underline), and takes a background colour
+//   still waiting for its delimiter, which then waits no more (1B). The
+//   delimiter itself is not underlined. SI keeps a waiting background (1B;
+//   else SI drops it);
 // - cleared cells (FF, a row scrolled in, CSI erasures, power-up) are mosaic
 //   spaces on black, which end a zone as any mosaic does;
 // - US and RS reset the attributes (text, white on black, normal size,
@@ -38,17 +47,29 @@
 //   row in decimal, at column 0; a row out of range, or a second byte that is
 //   no digit, makes the sequence change nothing. FF clears rows 1..24 and
 //   homes the cursor with the attributes reset; CSI L and M leave the cursor
-//   at column 0;
+//   at column 0; CSI n L blanks only the cursor's row (1B), CSI P deleting
+//   one character blanks column 0 too (1B), CSI @ inserts nothing (1B);
 // - CAN writes spaces from the cursor to the end of the row, in the set and
 //   attributes in force (normal size; none of them a delimiter), and leaves
-//   the cursor where it was; REP repeats the last character received, even
-//   after a positioning, its code read in the set in force when REP comes,
-//   and REP with a byte below 0x40 repeats nothing (the byte is read as it
-//   is);
-// - ESC, a byte 0x20..0x2F and a final byte are one sequence; SS3 and SEP
-//   take the byte after them (a control there acts as usual); SS2 brings one
-//   G2 character, or one of the five diacritics, which waits for its
-//   character;
+//   the cursor where it was; at column 39 it clears column 0 too, and with
+//   double height selected the row above from the cursor's column (1B);
+// - REP repeats the last character received, even after a positioning or FF,
+//   its code read in the set in force when REP comes (a G2 character stays
+//   one in text mode, 1B); before any character it repeats the small mark of
+//   code 0 (1B; else nothing); a byte 0x20..0x3F after REP repeats nothing
+//   and is not shown (1B; else it is read as it is);
+// - ESC and bytes 0x20..0x2F are one sequence up to a final byte 0x30..0x7E
+//   (1B; else the byte after the first intermediate is final); ESC 0x35 to
+//   0x37 take the byte after them (1B); ESC 0x25 and the byte after it stop
+//   everything, controls included, until ESC 0x25 0x40 or ESC 0x2F 0x3F (1B);
+//   SS3 and SEP take the byte after them (a control there acts as usual);
+//   REP, SS2 and SS3 wait for their byte across ESC 0x61 (1B); SS2 (and SYN,
+//   1B) brings one G2 character, or one of the five drawn diacritics, which
+//   waits for its character; after the eight diacritics the 1B does not draw
+//   (1B) the character shows alone; SUB draws a block in the foreground
+//   colour (1B);
+// - a flashing character in inverse video is a cell of its foreground
+//   colour (1B);
 // - the bytes after the transparency prefix (PRO2 0x66 n) pass by unread;
 //   CSI insert mode (4h) is not followed; flashing characters are kept as
 //   flashing, for the drawing to show lit;
@@ -83,7 +104,10 @@ enum class DecodeState : uint8_t {
   kEscape,        // after ESC
   kEscIntermediate,  // ESC and a byte 0x20..0x2F, waiting for the final byte
   kCsi,           // ESC 0x5B, parameters up to the final byte
-  kSkip,          // the byte after SEP or SS3, which changes nothing
+  kSkip,          // the byte after SEP or ESC 0x35..0x37, which changes nothing
+  kSs3,           // after SS3 (GS), waiting for its byte, which changes nothing
+  kStopFirst,     // after ESC 0x25, waiting for the byte it takes
+  kStopped,       // nothing shown nor done until ESC 0x25 0x40 or ESC 0x2F 0x3F
   kProtocol,      // ESC 0x39/0x3A/0x3B and its argument bytes
   kTransparent,   // bytes after PRO2 0x66 n, passed by unread
   kRep,           // after REP, waiting for the count
@@ -101,12 +125,11 @@ inline constexpr uint8_t kPendingBackground = 1;
 inline constexpr uint8_t kPendingLining = 2;
 inline constexpr uint8_t kPendingMasking = 4;
 
-// One character as written, kept for REP.
+// One character as written, kept for REP; code 0 before any.
 struct WrittenCharacter {
   uint8_t code = 0;
   uint8_t accent = 0;
   CharacterSet set = CharacterSet::kG0;
-  bool valid = false;
 };
 
 // Codes the viewer reads but does not draw.
@@ -135,7 +158,12 @@ struct MinitelTerminal {
   bool mosaic = false;  // SO in force (G1), else G0
   SerialAttributes attributes;
   uint8_t zone_pending = 0;   // kPending* bits: zone attribute codes waiting for their delimiter
-  Colour background_before = Colour::kBlack;  // the background before a waiting background code
+  // The ways of a Minitel 1B's firmware, measured on one: on until the page
+  // loads or designates downloadable characters, which makes it a page for a
+  // Minitel 2, drawn without them (see firmware_1b in MinitelScreen).
+  bool firmware_1b = true;
+  Colour background_before = Colour::kBlack;  // without them: the background before a waiting background code
+  bool received = false;      // without them: a character has come, for REP
   bool g0_drcs = false;       // G'0 designated as G0
   bool g1_drcs = false;       // G'1 designated as G1
   // Row 0: where the cursor came from and what was in force, for the LF
@@ -159,6 +187,10 @@ struct MinitelTerminal {
   uint16_t csi_parameters[4] = {};
   uint8_t csi_count = 0;        // parameters started
   uint8_t accent = 0;           // diacritic waiting for its letter
+  // REP, SS2 and SS3 wait for their byte across ESC 0x61: the state to go
+  // back to after it.
+  DecodeState across_escape = DecodeState::kText;
+  uint8_t stop_matched = 0;     // bytes of the sequence that ends kStopped seen so far
 
   PhotoReader photo;
   uint8_t undrawn = 0;      // kUndrawn* bits: what the page holds that is not drawn

@@ -265,6 +265,12 @@ void RunScenario(uint32_t seed) {
 
   MinitelReplay replay(o.roll);
   auto minitel = std::make_unique<viewer::MinitelTerminal>();
+  // The model follows the codes as written. A 1B's firmware draws otherwise
+  // where a character is written over part of a double-size one, and clears
+  // column 0 as well when CAN comes at column 39, as these random cells do:
+  // the terminal plays them without its 1B ways.
+  minitel->firmware_1b = false;
+  minitel->screen.firmware_1b = false;
   const auto send = [&replay, &minitel](const std::string& codes) {
     replay.Feed(codes);
     viewer::Feed(*minitel, codes);

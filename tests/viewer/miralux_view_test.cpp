@@ -375,9 +375,16 @@ TEST(MiraluxView, APhotoGoesWhereItsUsPutsItAndCodesNotDrawnAreTold) {
   if (!back.available) GTEST_SKIP() << "neither /usr/bin/python3 with PIL nor ImageMagick can read PNG here";
   const std::string black = Rgb(0, 0, 0);
   EXPECT_EQ(back.pixels, (std::vector<std::string>{Rgb(96, 96, 96), Rgb(96, 96, 96), black, black, black}));
-  const std::vector<std::string> rows = PlainRows(RunView({"PAGE.VDT"}, dir).out);
+  // In the terminal the photo is left out, and the view says so; in half
+  // blocks it is drawn, without a word.
+  RunOptions terminal_view = testing::InDir(dir);
+  terminal_view.program = MIRALUX_VIEW_BINARY;
+  terminal_view.expect_err = "miralux-view: this view leaves the photo out: --blocks shows it\n";
+  const std::vector<std::string> rows = PlainRows(testing::RunMiralux({"PAGE.VDT"}, terminal_view).out);
   EXPECT_EQ(rows.at(1).substr(0, 3), "AB ");
   EXPECT_EQ(rows.at(3), "    C" + std::string(35, ' '));
+  const std::string blocks = RunView({"--blocks", "PAGE.VDT"}, dir).out;
+  EXPECT_NE(blocks.find("\x1B[38;2;96;96;96m"), std::string::npos);
 
   // Data that starts as a JPEG picture and is none; the insert mode.
   dir.Write("BAD.VDT", C({0x0C, 0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x41, 0x42, 0xFF, 0xD9, 0x1B, 0x5B, 0x34, 0x68}) + "D");
@@ -390,6 +397,19 @@ TEST(MiraluxView, APhotoGoesWhereItsUsPutsItAndCodesNotDrawnAreTold) {
             "miralux-view: not drawn: a photo whose JPEG data cannot be decoded (JPEG datastream contains no image)\n"
             "miralux-view: not drawn: the insert mode (CSI 4h)\n");
   EXPECT_EQ(PlainRows(bad.out).at(1).substr(0, 2), "D ");
+
+  // A progressive picture is refused: a Minitel's photos are baseline.
+  testing::ShellOutput("jpegtran -progressive -outfile " + dir.File("PROGRESSIVE.JPG") + " " + dir.File("SMALL.JPG"),
+                       &status);
+  ASSERT_EQ(status, 0);
+  const std::string progressive = dir.Read("PROGRESSIVE.JPG");
+  ASSERT_NE(progressive, jpeg);
+  dir.Write("PROGRESSIVE.VDT", C({0x0C}) + progressive + "E");
+  const ProgramResult refused = testing::RunMiralux({"PROGRESSIVE.VDT"}, options);
+  EXPECT_EQ(refused.err,
+            "miralux-view: not drawn: a photo whose JPEG data cannot be decoded (a progressive JPEG picture; a "
+            "Minitel's photos are baseline)\n");
+  EXPECT_EQ(PlainRows(refused.out).at(1).substr(0, 2), "E ");
 
   // A picture too large to be a photo is refused before it is decoded.
   testing::ShellOutput("convert -size 2049x2048 xc:gray -colorspace Gray -quality 5 " + dir.File("LARGE.JPG"), &status);

@@ -34,6 +34,12 @@ std::string Esc(int code) { return C({0x1B, code}); }
 std::string Rep(int n) { return C({0x12, 0x40 + n}); }
 
 // One expected cell, as it shows.
+// The cases below name only the fields that differ from a blank cell; every
+// other field keeps its default member initialiser. GCC still warns of the
+// fields left out, which are initialised all the same (clang does not warn
+// where a default is given): the warning is off for this table.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Want {
   int col = 0;
   int row = 0;
@@ -77,7 +83,9 @@ void ExpectCells(const MinitelTerminal& t, const std::vector<Want>& cells) {
     EXPECT_EQ(s.concealed, w.concealed) << where;
     EXPECT_EQ(int{s.cell.accent}, int{w.accent}) << where;
     EXPECT_EQ(s.cell.flashing, w.flashing) << where;
-    if (w.pixels) EXPECT_EQ(CellInk(t.screen, s), *w.pixels) << where;
+    if (w.pixels) {
+      EXPECT_EQ(CellInk(t.screen, s), *w.pixels) << where;
+    }
   }
 }
 
@@ -144,8 +152,11 @@ TEST(VideotexDecoder, PositioningAndTheStatusRow) {
       // the LF that leaves row 0 brings both back.
       {"LF leaves row 0 for where the cursor was", kFf + Us(3, 4) + Esc(0x42) + Us(0, 0) + "S" + C({0x0A}) + "T",
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 3, .code = 'T', .ink = kGreen}}},
+      // Columns 36 to 38 keep nothing; the cursor stays at 39, which shows
+      // the last character.
       {"row 0 does not wrap", kFf + Us(0, 34) + "ABCDEFG",
-       {{.col = 34, .row = 0, .code = 'A'}, {.col = 35, .row = 0, .code = 'B'}, {.col = 0, .row = 1, .code = ' ', .set = kCleared}},
+       {{.col = 34, .row = 0, .code = 'A'}, {.col = 35, .row = 0, .code = 'B'}, {.col = 39, .row = 0, .code = 'G'},
+        {.col = 0, .row = 1, .code = ' ', .set = kCleared}},
        std::pair{39, 0}},
       {"FF clears rows 1..24 only", Us(0, 0) + "S" + Us(4, 4) + "P" + kFf,
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 4, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 1}},
@@ -158,11 +169,14 @@ TEST(VideotexDecoder, PositioningAndTheStatusRow) {
       {"CSI erases to the end of the row", kFf + "ABCDE" + C({0x0D, 0x09, 0x09, 0x1B, 0x5B, 0x4B}),
        {{.col = 1, .row = 1, .code = 'B'}, {.col = 2, .row = 1, .code = ' ', .set = kCleared}, {.col = 4, .row = 1, .code = ' ', .set = kCleared}},
        std::pair{2, 1}},
-      // Deleting one character at B pulls C D E left; inserting two at
-      // column 0 pushes them right.
-      {"CSI deletes and inserts characters", kFf + "ABCDE" + C({0x0D, 0x09, 0x1B, 0x5B}) + "1P" + C({0x0D, 0x1B, 0x5B}) + "2@",
-       {{.col = 0, .row = 1, .code = ' ', .set = kCleared}, {.col = 2, .row = 1, .code = 'A'}, {.col = 3, .row = 1, .code = 'C'},
-        {.col = 5, .row = 1, .code = 'E'}, {.col = 6, .row = 1, .code = ' ', .set = kCleared}}},
+      // Deleting one character at B pulls C D E left and blanks column 0;
+      // inserting at column 0 does nothing.
+      {"CSI deletes characters, and inserts none", kFf + "ABCDE" + C({0x0D, 0x09, 0x1B, 0x5B}) + "1P" + C({0x0D, 0x1B, 0x5B}) + "2@",
+       {{.col = 0, .row = 1, .code = ' ', .set = kCleared}, {.col = 1, .row = 1, .code = 'C'}, {.col = 3, .row = 1, .code = 'E'},
+        {.col = 4, .row = 1, .code = ' ', .set = kCleared}}},
+      // Deleting three from column 5 of ABCDEFGHIJ leaves column 0 alone.
+      {"CSI deletes three characters", kFf + "ABCDEFGHIJ" + C({0x1B, 0x5B}) + "1;6H" + C({0x1B, 0x5B}) + "3P",
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 5, .row = 1, .code = 'I'}, {.col = 7, .row = 1, .code = ' ', .set = kCleared}}},
       {"CSI 2J clears rows 1..24, not row 0, and leaves the cursor", kFf + Us(0, 0) + "S" + C({0x0A}) + Us(3, 3) + "XY" + C({0x1B, 0x5B}) + "2J",
        {{.col = 0, .row = 0, .code = 'S'}, {.col = 3, .row = 3, .code = ' ', .set = kCleared}}, std::pair{5, 3}},
   });
@@ -276,8 +290,8 @@ TEST(VideotexDecoder, DoubleSize) {
        {{.col = 39, .row = 22, .code = 'H', .size = kTall}, {.col = 39, .row = 21, .code = 'H', .size = kTall, .upper = true},
         {.col = 39, .row = 24, .code = ' ', .set = kCleared}},
        std::pair{0, 24}},
-      {"double width in column 39 is not shown", kFf + Us(3, 39) + Esc(0x4E) + "W",
-       {{.col = 39, .row = 3, .code = ' ', .set = kCleared}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
+      {"double width in column 39 shows at normal width", kFf + Us(3, 39) + Esc(0x4E) + "W",
+       {{.col = 39, .row = 3, .code = 'W'}, {.col = 0, .row = 4, .code = ' ', .set = kCleared}}, std::pair{0, 4}},
   });
 }
 
@@ -351,9 +365,10 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
        std::pair{1, 1}},
       {"the space that starts lining is not underlined", C({0x1B, 0x5A, 0x20, 0x41}),
        {{.col = 0, .row = 1}, {.col = 1, .row = 1, .code = 'A', .underlined = true}}},
-      // The blue code waits; SI drops it, so the space on row 2 is no
-      // delimiter and shows the black of the cleared cell before it.
-      {"SI drops a waiting background", C({0x1B, 0x54, 0x0E, 0x39, 0x0F, 0x0A, 0x20}),
+      // The blue code waits; the mosaic takes it, so that it waits no more:
+      // the space on row 2 is no delimiter and shows the black of the
+      // cleared cell before it.
+      {"a background a mosaic took waits no more", C({0x1B, 0x54, 0x0E, 0x39, 0x0F, 0x0A, 0x20}),
        {{.col = 0, .row = 1, .code = 0x39, .set = kG1, .paper = kBlue}, {.col = 1, .row = 2}}, std::pair{2, 2}},
       {"US and two digits: row 14", C({0x1F, 0x31, 0x34, 0x32}), {{.col = 0, .row = 14, .code = '2'}},
        std::pair{1, 14}},
@@ -362,8 +377,7 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       {"US, a digit and a letter is ignored", C({0x1F, 0x31, 0x46, 0x60}),
        {{.col = 0, .row = 1, .code = 0x60}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
       {"REP and a byte below 0x40", C({0x41, 0x12, 0x29}),
-       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ')'}, {.col = 2, .row = 1, .code = ' ', .set = kCleared}},
-       std::pair{2, 1}},
+       {{.col = 0, .row = 1, .code = 'A'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
       {"SS2 and a code without a G2 character", C({0x19, 0x49}),
        {{.col = 0, .row = 1, .code = 0x49, .set = kG2, .pixels = kLowLine}}, std::pair{1, 1}},
       // A diacritic over a capital, a digit, a sign or a space shows the
@@ -381,7 +395,8 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       {"CAN with a background waiting", C({0x1B, 0x51, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}},
        std::pair{0, 1}},
       {"CAN with lining waiting", C({0x1B, 0x5A, 0x18}), {{.col = 0, .row = 1}, {.col = 39, .row = 1}}, std::pair{0, 1}},
-      {"ESC 0x2D 0x2D", C({0x1B, 0x2D, 0x2D, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
+      {"ESC 0x2D 0x2D 0x41 is one sequence", C({0x1B, 0x2D, 0x2D, 0x41, 0x42}), {{.col = 0, .row = 1, .code = 'B'}},
+       std::pair{1, 1}},
       {"ESC 0x20 0x49", C({0x1B, 0x20, 0x49, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
       {"ESC 0x24 0x75", C({0x1B, 0x24, 0x75, 0x41}), {{.col = 0, .row = 1, .code = 'A'}}, std::pair{1, 1}},
       {"SS3 takes the byte after it", C({0x1D, 0x33}), {{.col = 0, .row = 1, .code = ' ', .set = kCleared}},
@@ -394,9 +409,97 @@ TEST(VideotexDecoder, WhatAMinitel1BDoesWithAwkwardStreams) {
       // US 0x40 0x5F: row 0, column 30; R would be the 37th column.
       {"the last four columns of the status row", C({0x1F, 0x40, 0x5F, 0x6A, 0x4A, 0x4B, 0x7A, 0x33, 0x51, 0x52}),
        {{.col = 30, .row = 0, .code = 'j'}, {.col = 35, .row = 0, .code = 'Q'},
-        {.col = 36, .row = 0, .code = ' ', .set = kCleared}}},
+        {.col = 36, .row = 0, .code = ' ', .ink = kBlack}}},
       {"double width in the last column", C({0x1F, 0x41, 0x68, 0x1B, 0x4E, 0x72}),
-       {{.col = 39, .row = 1, .code = ' ', .set = kCleared}}, std::pair{0, 2}},
+       {{.col = 39, .row = 1, .code = 'r'}}, std::pair{0, 2}},
+  });
+}
+
+// The 1B's ways where the measured streams do not go: other sets, colours,
+// counts and neighbours; and a page for a Minitel 2 played without them.
+TEST(VideotexDecoder, The1BsWaysBeyondTheirSmallestStreams) {
+  const uint8_t kTall = kDoubleHeight;
+  constexpr CharacterSet kG1 = CharacterSet::kG1;
+  constexpr CharacterSet kG2 = CharacterSet::kG2;
+  const CellBitmap kFull = [] {
+    CellBitmap full;
+    full.fill(0xFF);
+    return full;
+  }();
+  // The right half of a double-width character at single width: the
+  // shape's right four pixel columns in the cell's left four.
+  const auto narrow_right = [](uint8_t code) {
+    CellBitmap bitmap{};
+    for (int y = 0; y < kCellHeight; ++y) bitmap[y] = static_cast<uint8_t>((TextShape(code)[y] << 4) & 0xF0);
+    return bitmap;
+  };
+  const std::string csi = C({0x1B, 0x5B});
+  RunCases({
+      {"SUB in mosaic mode: the full mosaic, red", C({0x0E, 0x1B, 0x41, 0x1A}),
+       {{.col = 0, .row = 1, .code = 0x7F, .set = kG1, .ink = kRed, .pixels = kFull}}, std::pair{1, 1}},
+      {"SUB ends a CSI sequence", csi + "2" + C({0x1A}) + "A",
+       {{.col = 0, .row = 1, .code = 0x7F, .pixels = kFull}, {.col = 1, .row = 1, .code = 'A'}}},
+      {"SYN and a diacritic wait for the letter", C({0x16, 0x42}) + "e", {{.col = 0, .row = 1, .code = 'e', .accent = 0x42}},
+       std::pair{1, 1}},
+      {"ESC 0x36 and a control: the control acts", C({0x1B, 0x36, 0x0A}) + "A", {{.col = 0, .row = 2, .code = 'A'}}},
+      // FF, LF and the colour code inside do nothing.
+      {"ESC 0x25 holds back controls until ESC 0x2F 0x3F",
+       C({0x1B, 0x25, 0x41}) + "B" + C({0x0C, 0x0A, 0x1B, 0x41, 0x1B, 0x2F, 0x3F}) + "C",
+       {{.col = 0, .row = 1, .code = 'C'}, {.col = 1, .row = 1, .code = ' ', .set = kCleared}}, std::pair{1, 1}},
+      {"ESC 0x25 and at once its ending", C({0x1B, 0x25, 0x1B, 0x25, 0x40}) + "D", {{.col = 0, .row = 1, .code = 'D'}}},
+      {"SS2 0x4D and a letter: the letter alone", C({0x19, 0x4D}) + "eZ",
+       {{.col = 0, .row = 1, .code = 'e'}, {.col = 1, .row = 1, .code = 'Z'}}, std::pair{2, 1}},
+      {"SS2 waits across ESC 0x61", C({0x19, 0x1B, 0x61, 0x23}), {{.col = 0, .row = 1, .code = 0x23, .set = kG2}},
+       std::pair{1, 1}},
+      {"ESC, intermediates and NUL up to the final byte", C({0x1B, 0x20, 0x21, 0x00, 0x22, 0x41}) + "B",
+       {{.col = 0, .row = 1, .code = 'B'}}, std::pair{1, 1}},
+      {"a control ends ESC and its intermediates, and acts", C({0x1B, 0x21, 0x0A}) + "B", {{.col = 0, .row = 2, .code = 'B'}}},
+      {"REP after FF repeats the last character", "A" + kFf + Rep(1), {{.col = 0, .row = 1, .code = 'A'}},
+       std::pair{1, 1}},
+      // A double-width B written over the right half of a double-width A:
+      // column 1 still shows A's right half; B's left half moves to column 2
+      // and its right half, at single width, into the cleared column 3.
+      {"double-width halves pair up from the left", C({0x1B, 0x4E}) + "A" + C({0x08}) + "B",
+       {{.col = 0, .row = 1, .code = 'A', .size = kDoubleWidth},
+        {.col = 1, .row = 1, .code = 'A', .size = kDoubleWidth, .right = true},
+        {.col = 2, .row = 1, .code = 'B', .size = kDoubleWidth},
+        {.col = 3, .row = 1, .code = 'B', .size = kDoubleWidth, .right = true, .pixels = narrow_right('B')}},
+       std::pair{3, 1}},
+      // A double-height B one row under a double-height A: row 5 shows B's
+      // lower half, row 6 its upper half.
+      {"double-height halves pair up from the top", Us(5, 3) + Esc(0x4D) + "A" + Us(6, 3) + Esc(0x4D) + "B",
+       {{.col = 3, .row = 4, .code = 'A', .size = kTall, .upper = true},
+        {.col = 3, .row = 5, .code = 'B', .size = kTall},
+        {.col = 3, .row = 6, .code = 'B', .size = kTall, .upper = true}}},
+      {"double size at column 39 shows double height", Us(6, 39) + Esc(0x4F) + "K",
+       {{.col = 39, .row = 5, .code = 'K', .size = kTall, .upper = true}, {.col = 39, .row = 6, .code = 'K', .size = kTall}}},
+      {"row 0: REP stays at column 39", Us(0, 38) + "X" + Rep(3), {{.col = 39, .row = 0, .code = 'X'}}, std::pair{39, 0}},
+      {"CAN at column 39 in mosaic mode on blue", Us(2, 0) + "L" + Us(2, 39) + C({0x0E, 0x1B, 0x54, 0x18}),
+       {{.col = 0, .row = 2, .code = ' ', .set = kG1, .paper = kBlue}, {.col = 39, .row = 2, .code = ' ', .set = kG1, .paper = kBlue}},
+       std::pair{39, 2}},
+      {"CAN with double height in text mode clears the row above from the cursor",
+       Us(4, 0) + "ABCD" + Us(5, 2) + Esc(0x4D) + kCan,
+       {{.col = 1, .row = 4, .code = 'B'}, {.col = 2, .row = 4, .code = ' '}, {.col = 3, .row = 4, .code = ' '}}},
+      {"CAN with double height on row 1 leaves row 0", Us(0, 0) + "S" + C({0x0A}) + Esc(0x4D) + kCan,
+       {{.col = 0, .row = 0, .code = 'S'}, {.col = 0, .row = 1, .code = ' '}}},
+      // Rows 2, 3 and 4 move down three rows; rows 3 and 4 keep theirs.
+      {"CSI 3 L blanks only the cursor's row", Us(3, 0) + "X" + Us(4, 0) + "Y" + Us(2, 0) + csi + "3L",
+       {{.col = 0, .row = 2, .code = ' ', .set = kCleared}, {.col = 0, .row = 3, .code = 'X'}, {.col = 0, .row = 4, .code = 'Y'},
+        {.col = 0, .row = 6, .code = 'X'}, {.col = 0, .row = 7, .code = 'Y'}},
+       std::pair{0, 2}},
+      {"CSI 5 P at column 39 deletes one character", "A" + csi + "1;40H" + csi + "5P",
+       {{.col = 0, .row = 1, .code = ' ', .set = kCleared}}},
+      {"flashing inverse red: a red cell", C({0x1B, 0x41, 0x1B, 0x48, 0x1B, 0x5D}) + "M",
+       {{.col = 0, .row = 1, .code = 'M', .ink = kRed, .paper = kRed, .flashing = true}}},
+      // The space at column 34 opens a green zone, which columns 36 to 38
+      // hand on to the E at column 39 (B, C and D are not kept).
+      {"row 0: columns 36 and 37 in the zone's background of column 35", Us(0, 34) + Esc(0x52) + " ABCDE",
+       {{.col = 35, .row = 0, .code = 'A', .paper = kGreen}, {.col = 36, .row = 0, .ink = kGreen, .paper = kGreen},
+        {.col = 37, .row = 0, .ink = kGreen, .paper = kGreen}, {.col = 39, .row = 0, .code = 'E', .paper = kGreen}}},
+      // A designation of G'0 makes the page one for a Minitel 2.
+      {"a page for a Minitel 2: SUB does nothing, CAN at column 39 leaves column 0",
+       C({0x1B, 0x28, 0x20, 0x42, 0x1B, 0x28, 0x40}) + "L" + Us(1, 39) + kCan + C({0x1A}),
+       {{.col = 0, .row = 1, .code = 'L'}, {.col = 39, .row = 1, .code = ' '}}, std::pair{39, 1}},
   });
 }
 

@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
   const auto terminal = viewer::PlayPage(page);
   for (const std::string& line : viewer::UndrawnCodes(*terminal)) Fail(kStatusDone, "not drawn: " + line);
   if (options.picture.empty()) {
+    if (!options.blocks && !terminal->screen.photos.empty()) {
+      Fail(kStatusDone, "this view leaves the photo out: --blocks shows it");
+    }
     const std::string text = options.blocks
                                  ? viewer::PreviewHalfBlocks(viewer::DrawScreen(terminal->screen), options.in_colour)
                                  : viewer::PreviewScreen(terminal->screen, options.in_colour);

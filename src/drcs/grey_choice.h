@@ -18,8 +18,8 @@ namespace miralux {
 
 // Weight of a text-side (G'0) cell drawn while the terminal is on the
 // mosaic side, against the grey error: SI before it and SO back after, and
-// the colour the cells after it often need again; twice a colour code's
-// weight (once gave the drawing horse.gif 1 % more bytes for the same error).
+// the colour the cells after it often need again: twice a colour code's
+// weight.
 inline constexpr int kSideChangeWeight = 2 * kGreyChangeWeight;
 
 // Where a cell stands: the colours in force before it, the background a

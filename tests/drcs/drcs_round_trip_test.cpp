@@ -313,7 +313,18 @@ TEST_F(DrcsGreys, ACellOfTwoGreysIsDrawnFromTheTextSetOnTheZonesBackground) {
 // from set 0 on the white of their zone (black at the screen's left edge,
 // where the white pixels are lit instead), exactly, until set 0 is full
 // too: no cell of the first four rows turns to blocks or to a near shape.
-TEST_F(DrcsGreys, TypedTextFillsBothSetsAndStaysCharacters) {
+// In every way of loading the characters, and in roll mode (the rows from
+// 22 on scroll the screen).
+class DrcsTypedText : public DrcsRoundTrip {};
+
+const Layout kTypedTextLayouts[] = {
+    {"MT 0", 0, 0, 0, 1, 5, 40, 1},        {"MT 1,0", 1, 0, 0, 1, 5, 40, 1},
+    {"MT 1,-2", 1, -2, 0, 1, 5, 40, 1},    {"MT 2", 2, 0, 0, 1, 5, 40, 1},
+    {"MT 3", 3, 0, 0, 1, 5, 40, 1},        {"roll mode, MT 0", 0, 0, 0, 22, 5, 40, 1},
+};
+
+TEST_P(DrcsTypedText, FillsBothSetsAndStaysCharacters) {
+  const Layout& layout = GetParam();
   constexpr int kWidth = 320, kHeight = 50;
   std::vector<uint8_t> pixels(kWidth * kHeight, 255);
   uint32_t random = 12345;
@@ -321,7 +332,7 @@ TEST_F(DrcsGreys, TypedTextFillsBothSetsAndStaysCharacters) {
     random = random * 1103515245u + 12345u;  // wraps: a linear congruential sequence
     if ((random >> 16) % 100 < 35) pixel = 0;
   }
-  Convert(Layout{"greys, typed text", 0, 0, 0, 1, 5, 40, 1}, testing::GreyPixelsPcx(pixels, kWidth, kHeight));
+  Convert(layout, testing::GreyPixelsPcx(pixels, kWidth, kHeight));
   if (HasFatalFailure()) return;
   EXPECT_EQ(state_.sets[1].used, 94);
   EXPECT_EQ(state_.sets[0].used, 94);
@@ -330,8 +341,13 @@ TEST_F(DrcsGreys, TypedTextFillsBothSetsAndStaysCharacters) {
     for (int x = 0; x < kWidth; ++x) wanted += pixels[y * kWidth + x] == 255 ? '#' : '.';
     wanted += '\n';
   }
-  for (const auto& [what, codes] : {std::pair<const char*, std::string>{"the file", scratch_.Read("PIC.VDT")},
-                                    std::pair<const char*, std::string>{"the live codes", live_}}) {
+  std::string file = scratch_.Read("PIC.VDT");
+  if (layout.method == 3) file = scratch_.Read("PIC.DRC") + file;
+  // The first text row of the picture on the screen: row 1, or in roll mode
+  // the row it has scrolled to (its five rows end at row 24).
+  const int top = layout.first_row + layout.rows - 1 > 24 ? 24 - layout.rows + 1 : layout.first_row;
+  for (const auto& [what, codes] : {std::pair<const char*, const std::string&>{"the file", file},
+                                    std::pair<const char*, const std::string&>{"the live codes", live_}}) {
     viewer::MinitelTerminal terminal;
     viewer::ResetTerminal(terminal);
     viewer::Feed(terminal, codes);
@@ -339,15 +355,25 @@ TEST_F(DrcsGreys, TypedTextFillsBothSetsAndStaysCharacters) {
     EXPECT_TRUE(testing::ScreenShowsModel(terminal.screen, conversion_.model, {.glyphs = &conversion_.glyphs}))
         << what;
     int text_set_cells = 0;
-    for (int row = 1; row <= 5; ++row) {
+    for (int row = top; row < top + 5; ++row) {
       for (int column = 0; column < 40; ++column) {
         text_set_cells += terminal.screen.cells[row][column].set == viewer::CharacterSet::kDrcsG0;
       }
     }
     EXPECT_GE(text_set_cells, 94) << what;
-    EXPECT_EQ(DrawnRow(terminal, 10, 40, 40), wanted) << what;
+    EXPECT_EQ(DrawnRow(terminal, 10 * top, 40, 40), wanted) << what;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DrcsTypedText, ::testing::ValuesIn(kTypedTextLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c != 0; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             if (*c == '-') name += "minus";
+                           }
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {

@@ -69,6 +69,16 @@ const Layout kLayouts[] = {
     {"greys, a window, MT 2", 2, 0, 0, 3, 12, 20, 1},
 };
 
+// A test's name from its layout's: letters and digits, '-' as "minus".
+std::string LayoutName(const ::testing::TestParamInfo<Layout>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    if (*c == '-') name += "minus";
+  }
+  return name;
+}
+
 class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::WithParamInterface<Layout> {
  protected:
   // Converts the sample with the layout's settings and saves it as PIC.
@@ -366,24 +376,10 @@ TEST_P(DrcsTypedText, FillsBothSetsAndStaysCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DrcsTypedText, ::testing::ValuesIn(kTypedTextLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c != 0; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             if (*c == '-') name += "minus";
-                           }
-                           return name;
-                         });
+                         LayoutName);
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c != 0; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             if (*c == '-') name += "minus";
-                           }
-                           return name;
-                         });
+                         LayoutName);
 
 }  // namespace
 }  // namespace miralux

@@ -144,7 +144,7 @@ void ShowFullHelp() {
       "--help -h  comme /?                   | --version  version de MIRALUX",
       "--    fin des options (les arguments suivants sont des noms)",
       "",
-      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)",
+      "/DG±  DRCS en gris, 2 gris par case, G'1+G'0 (implique /D+; sans /CT /CF /TT)",
       "/CO±  pages en couleurs, 2 couleurs par case (un Minitel 1B les montre en gris)",
       "",
       kWait,

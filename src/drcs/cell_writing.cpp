@@ -25,7 +25,8 @@ void CountStandard(DrcsState& state) { ++state.stats.standard_count; }
 
 // A cell in greys: a set 1 character in its two greys (the inverse bit of
 // the choice was taken into the greys when they were fitted to the shape),
-// or a uniform cell as the full block in its grey as foreground, or as the
+// a set 0 character in its foreground on the zone's background, or a
+// uniform cell as the full block in its grey as foreground, or as the
 // space on its grey, which with OV costs nothing where the screen is black
 // anyway.
 CellWrite ResolveGreyCellWrite(const Settings& settings, DrcsState& state) {
@@ -36,6 +37,9 @@ CellWrite ResolveGreyCellWrite(const Settings& settings, DrcsState& state) {
                                          greys.foreground << kForegroundShift);
   if (choice.kind == ChoiceKind::DrcsG1 && greys.foreground != greys.background) {
     out.code = static_cast<uint8_t>(choice.number + state.sets[1].first + kDrcsCodeOffset);
+  } else if (choice.kind == ChoiceKind::DrcsG0 && greys.foreground != greys.background) {
+    out.word = ClearBits(out.word, kMosaic);
+    out.code = static_cast<uint8_t>(choice.number + state.sets[0].first + kDrcsCodeOffset);
   } else if (choice.kind == ChoiceKind::Full) {
     out.code = videotex_code::kDel;
   } else {

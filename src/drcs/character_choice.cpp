@@ -96,20 +96,24 @@ bool FindExact(const Settings& settings, DrcsState& state, const CandidateList& 
   return false;
 }
 
+bool AllocateCharacterIn(DrcsState& state, int set) {
+  DrcsSet& s = state.sets[static_cast<std::size_t>(set)];
+  if (s.used >= s.capacity) return false;
+  ++s.used;
+  const uint8_t j = s.used;
+  if (state.remaining_chars > 0) --state.remaining_chars;
+  const bool g0 = set == 0;
+  Choose(state.choice, j, g0 ? ChoiceKind::DrcsG0 : ChoiceKind::DrcsG1,
+         static_cast<CellAttributes>(g0 ? kDrcs : kDrcs | kMosaic));
+  state.choice.is_new = true;
+  s.lit_counts[j - 1] = state.cell.lit;
+  PatternOf(state.patterns, set, j) = state.cell.bits;
+  return true;
+}
+
 bool AllocateCharacter(DrcsState& state) {
   for (int s = 0; s < kDrcsSetCount; ++s) {
-    DrcsSet& set = state.sets[static_cast<std::size_t>(s)];
-    if (set.used >= set.capacity) continue;
-    ++set.used;
-    const uint8_t j = set.used;
-    if (state.remaining_chars > 0) --state.remaining_chars;
-    const bool g0 = s == 0;
-    Choose(state.choice, j, g0 ? ChoiceKind::DrcsG0 : ChoiceKind::DrcsG1,
-           static_cast<CellAttributes>(g0 ? kDrcs : kDrcs | kMosaic));
-    state.choice.is_new = true;
-    set.lit_counts[j - 1] = state.cell.lit;
-    PatternOf(state.patterns, s, j) = state.cell.bits;
-    return true;
+    if (AllocateCharacterIn(state, s)) return true;
   }
   return false;
 }

@@ -31,4 +31,8 @@ bool FindExact(const Settings& settings, DrcsState& state, const CandidateList& 
 // False when neither set has room.
 bool AllocateCharacter(DrcsState& state);
 
+// The cell becomes the next character of set `set` (0 or 1). False when that
+// set is full.
+bool AllocateCharacterIn(DrcsState& state, int set);
+
 }  // namespace miralux

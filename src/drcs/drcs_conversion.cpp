@@ -93,6 +93,20 @@ void CopyStream(CodeStream& stream, platform::ReplacingFile& file) {
   }
 }
 
+// Where a cell in greys stands: the colours in force, the background the
+// cell to its left gives a text-side character (black at the screen's left
+// edge, as the encoder's model has it) and the side the terminal is on.
+GreyPlace PlaceOf(const EncoderState& encoder, const Settings& settings, int column, uint8_t row) {
+  const int screen_column = settings.M.column + column;
+  GreyPlace place;
+  place.in_force = ColoursInForce(encoder.current_attributes);
+  place.zone = screen_column == 0
+                   ? attr::Background(kBlankAttributes)
+                   : attr::Background(CellAt(*encoder.model, static_cast<uint8_t>(screen_column - 1), row).attributes);
+  place.text_side = attr::IsText(encoder.current_attributes);
+  return place;
+}
+
 }  // namespace
 
 bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, Sampling& sampling,
@@ -103,9 +117,9 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
   } else if (settings.MT.method == 2 && !settings.M0.empty()) {
     WriteLive(conversion, MessageRow(settings));
   }
-  // In greys the choice draws on set 1 alone: no standard character, whose
-  // colours the text set's zones or the standard set's designation would
-  // constrain. Its own copy of the settings keeps OP switched on by OPX.
+  // In greys the choice draws on the DRCS sets alone: no standard character,
+  // whose colours the text set's zones or the standard set's designation
+  // would constrain. Its own copy of the settings keeps OP switched on by OPX.
   Settings grey_choice = settings;
   grey_choice.ODM = 0;
   uint8_t rows_since_download = 0;
@@ -134,8 +148,7 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
       }
       state.column = static_cast<uint8_t>(c);
       if (state.grey_cells) {
-        const GreyPair in_force = ColoursInForce(conversion.encoder.current_attributes);
-        if (!ChooseGreyCell(grey_choice, sampling, state, in_force)) return false;
+        if (!ChooseGreyCell(grey_choice, sampling, state, PlaceOf(conversion.encoder, settings, c, y))) return false;
       } else {
         BuildCell(sampling, settings, state);
         PrepareCellChoice(settings, state);

@@ -60,10 +60,8 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   if (settings.TT > 3) settings.TT = 0;
   state.grey_cells = settings.DG != 0 && settings.mode == ConversionMode::Drcs;
   if (state.grey_cells) {
-    // In greys every character is drawn from the mosaic-side set, where
-    // both colours are serial attributes: normal size, set 1 alone.
+    // In greys the characters are drawn at normal size, from both sets.
     settings.TT = 0;
-    settings.G0.count = 0;
   }
   if (settings.TT != 0) {
     // Mosaic characters are drawn at normal size only: a double-size cell

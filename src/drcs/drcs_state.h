@@ -35,7 +35,7 @@ struct DrcsState {
 
   CodeStream deferred_codes;        // MT 1 with a negative n: the codes held back
 
-  // DG: cells in two greys each, their characters in set 1 alone.
+  // DG: cells in two greys each, their characters from both sets.
   bool grey_cells = false;
   CellGreys grey_cell{};            // the pixel greys of the current cell
   GreyPair grey_colours;            // the greys it is drawn in

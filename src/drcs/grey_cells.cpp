@@ -115,6 +115,32 @@ GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight, 
   return split;
 }
 
+GreySplit ChooseZoneSplit(const CellGreys& cell, uint8_t zone, uint8_t foreground_in_force, int weight) {
+  const Distances d = DistancesOf(cell);
+  int best_cost = std::numeric_limits<int>::max();
+  int best = -1;
+  for (int f = 0; f < kLevels; ++f) {
+    if (f == zone) continue;
+    int cost = f == foreground_in_force ? 0 : 2 * weight;
+    for (int i = 0; i < kCellPixels && cost < best_cost; ++i) cost += std::min(d[i][f], d[i][zone]);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = f;
+    }
+  }
+  GreySplit split;
+  split.greys = {static_cast<uint8_t>(best), zone};
+  int count = 0;
+  for (int i = 0; i < kCellPixels; ++i) {
+    if (d[i][best] < d[i][zone]) {  // ties stay in the zone's grey
+      split.lit[static_cast<std::size_t>(i / kCellWidth)] |= static_cast<uint8_t>(0x80 >> (i % kCellWidth));
+      ++count;
+    }
+  }
+  split.lit_count = static_cast<uint8_t>(count);
+  return split;
+}
+
 GreyPair FitGreys(const CellGreys& cell, const Bitmap& shape, GreyPair in_force, int weight, int blank_saving) {
   const Distances d = DistancesOf(cell);
   const int weight_twice = 2 * weight;

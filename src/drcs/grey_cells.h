@@ -1,27 +1,25 @@
 // DRCS cells in greys: every cell's 8x10 pixels split between two of the
-// terminal's eight greys, the shape drawn by a character of the mosaic-side
-// DRCS set (G'1), whose foreground and background are both serial
-// attributes. The two greys and the split are chosen together for the least
-// grey error, a colour that differs from the one in force counting against
-// the bytes it costs, and so does drawing a cell where black would cost
-// nothing; once the character is chosen (it may be a near one, the inverse
-// of one, or none: the cell in one grey, a space or the full block), its own
-// shape gets the greys that suit it; the error a near shape adds is carried
-// on to the neighbouring cells.
-//
-// Why set 1 alone: in the text set (G'0) the background is a zone
+// terminal's eight greys, the shape drawn by a DRCS character. In the
+// mosaic-side set (G'1) foreground and background are both serial
+// attributes; in the text-side set (G'0) the background is a zone
 // attribute, the background of the cell to the left (a mosaic gives its
-// own), changed only by a delimiter, a space that takes a cell. A G'0
-// character serves a cell only where one of its two greys is that
-// background (in inverse video for the lit pixels), and every change
-// between the sets costs SI or SO, every change of video two bytes. Set 1
-// takes any two greys for the price of their colour codes. On photographs
-// about 84 % of the cells drawn from set 1 would qualify for G'0, so the
-// second set could about double the characters; how much that would gain
-// is the gain of characters: halving set 1 to 47 raises the shape error of
-// a photograph (coffee) from 72 to 87 per mille for 20 % fewer bytes (its
-// page uses 92 of the 94). Each further character costs its definition,
-// and G'0 cells their SI, SO and video changes on top.
+// own), changed only by a delimiter, a space that takes a cell, so a G'0
+// character serves a cell on that background, its other grey lit, and the
+// change of side costs SI before it and SO after. The two greys and the
+// split are chosen together for the least grey error, a colour that differs
+// from the one in force counting against the bytes it costs, and so does
+// drawing a cell where black would cost nothing; once the character is
+// chosen (it may be a near one, the inverse of one, or none: the cell in one
+// grey, a space or the full block), its own shape gets the greys that suit
+// it; the error a near shape adds is carried on to the neighbouring cells.
+//
+// Set 1 takes any two greys for the price of their colour codes, and a
+// character of it also serves its complement in other greys: it is filled
+// first. Set 0 takes the new characters once set 1 is full (typed text, whose
+// every cell is a shape of its own, fills set 1 on its first row); a
+// character of it serves any later cell of its shape on its zone's
+// background. A page one set serves keeps its bytes: the weight of a new
+// character counts one set's worth.
 #pragma once
 
 #include <array>
@@ -89,6 +87,14 @@ GreyPair ColoursInForce(CellAttributes current);
 // is tried first and wins ties.
 GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight = kGreyChangeWeight,
                           int blank_saving = 0);
+
+// The split of a text-side (G'0) character: its unlit pixels show `zone`,
+// the background of the zone it stands in, and its lit ones the grey of the
+// least error plus `weight` when it is not `foreground_in_force`; each pixel
+// takes the nearer of the two. lit_count 0: no grey but the zone's is worth
+// lighting a pixel for.
+GreySplit ChooseZoneSplit(const CellGreys& cell, uint8_t zone, uint8_t foreground_in_force,
+                          int weight = kGreyChangeWeight);
 
 // The greys that suit a given shape: the lit pixels' grey and the unlit
 // pixels' grey, each of the least error plus `weight` when it differs from

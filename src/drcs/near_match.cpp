@@ -313,7 +313,9 @@ bool NearMatch(const Settings& settings, DrcsState& state) {
   scan.pushed = settings.OPP != 0 || (settings.OPR != 0 && IsBlankOrFull(best.kind));
 
   if (settings.OPD != 0) {
-    NearSearch(scan, best, DrcsCandidates(state, 0));
+    // In greys a set 0 character shows the zone's background, which the
+    // shape's own greys need not have: the grey choice weighs set 0 itself.
+    if (!state.grey_cells) NearSearch(scan, best, DrcsCandidates(state, 0));
     NearSearch(scan, best, DrcsCandidates(state, 1));
   }
   if (settings.ODM != 0 && settings.OPM != 0) {

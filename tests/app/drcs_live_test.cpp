@@ -70,8 +70,9 @@ TEST(DrcsLive, InGreysOneCharacterServesItsShapeAndItsComplementInOtherGreys) {
   const auto result = RunMiralux({"PIC", "/DG+", "/C=1", "/M=0,1,3,1"}, run);
   EXPECT_EQ(result.status, 0);
 
-  // Set 1 alone is blanked and used.
-  const std::string blanking = kHeader1 + "\x1F\x23\x21" + std::string(94, '\x30') + kEnd;
+  // Both sets are blanked; set 1 alone is used, filled first.
+  const std::string blanking = kHeader0 + "\x1F\x23\x21" + std::string(94, '\x30') + kHeader1 + "\x1F\x23\x21" +
+                               std::string(94, '\x30') + kEnd;
   const std::string packed = "\x70\x4C\x43\x40\x70\x4C\x43\x40\x70\x4C\x43\x40\x70";
   const std::string definition = kHeader1 + "\x1F\x23\x21\x30" + packed + kEnd;
   // SO and the DRCS set as G1, then the character 0x21 white on black (the

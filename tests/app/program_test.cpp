@@ -131,7 +131,7 @@ const std::string kFullHelp = Join({
       "--    fin des options (les arguments suivants sont des noms)\n",
       "\n",
       // Beyond the system's options, a line of its own.
-      "/DG±  DRCS en gris, 2 gris par case, jeu G'1 (implique /D+; sans /CT /CF /TT)\n",
+      "/DG±  DRCS en gris, 2 gris par case, G'1+G'0 (implique /D+; sans /CT /CF /TT)\n",
       "/CO±  pages en couleurs, 2 couleurs par case (un Minitel 1B les montre en gris)\n",
       "\n",
       kWait,

@@ -38,6 +38,7 @@ struct Layout {
   uint8_t first_row, rows;
   uint8_t columns = 40;
   uint8_t greys = 0;  // DG: the cells in two greys each
+  uint8_t set1_count = 94;  // characters set 1 may use
 };
 
 const Layout kLayouts[] = {
@@ -58,7 +59,8 @@ const Layout kLayouts[] = {
     {"roll mode, double height, MT 1,0", 1, 0, 1, 2, 15},
     // Text rows on odd rows: the row ending row 23 scrolls the screen once.
     {"roll mode, double height from row 3", 0, 0, 1, 3, 15},
-    // In greys: set 1 alone, every colour a serial attribute.
+    // In greys: both sets, the colours of set 1 serial attributes, set 0's
+    // background the zone's.
     {"greys, MT 0", 0, 0, 0, 1, 24, 40, 1},
     {"greys, MT 1,0", 1, 0, 0, 1, 24, 40, 1},
     {"greys, MT 1,-2", 1, -2, 0, 1, 24, 40, 1},
@@ -66,6 +68,16 @@ const Layout kLayouts[] = {
     {"greys, roll mode, MT 0", 0, 0, 0, 1, 30, 40, 1},
     {"greys, a window, MT 2", 2, 0, 0, 3, 12, 20, 1},
 };
+
+// A test's name from its layout's: letters and digits, '-' as "minus".
+std::string LayoutName(const ::testing::TestParamInfo<Layout>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    if (*c == '-') name += "minus";
+  }
+  return name;
+}
 
 class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::WithParamInterface<Layout> {
  protected:
@@ -83,6 +95,7 @@ class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::With
     settings_.MT = {layout.method, layout.n};
     settings_.TT = layout.size;
     settings_.DG = layout.greys;
+    settings_.G1.count = layout.set1_count;
     settings_.M = {0, layout.first_row, layout.columns, layout.rows};
     settings_.C.port = 1;  // the live codes go to live_ (no port is opened)
     ASSERT_TRUE(OpenPcx(settings_.PcxName, reader_));
@@ -269,15 +282,104 @@ TEST_F(DrcsGreys, UniformCellsTakeTheColourInForceAsFullBlocks) {
   for (const int x : {8, 20, 31}) EXPECT_EQ(image.At(x, 15), viewer::Colour::kWhite) << x;
 }
 
+// The terminal's drawing from pixel row `first_pixel_row` as '#' (white), '+' (50 % grey)
+// and '.' (black), pixel row by pixel row, over `cells` cells.
+std::string DrawnRow(const viewer::MinitelTerminal& terminal, int first_pixel_row, int pixel_rows, int cells) {
+  const viewer::ScreenImage image = viewer::DrawScreen(terminal.screen);
+  std::string drawn;
+  for (int y = first_pixel_row; y < first_pixel_row + pixel_rows; ++y) {
+    for (int x = 0; x < 8 * cells; ++x) {
+      const uint8_t grey = viewer::GreyOf(image.At(x, y));
+      drawn += grey == 255 ? '#' : grey == 0 ? '.' : (grey >= 126 && grey <= 129) ? '+' : '?';
+    }
+    drawn += '\n';
+  }
+  return drawn;
+}
+
+// Set 1 closed: a cell of white and 50 % grey after a cell of 50 % grey is
+// drawn from set 0, its white pixels lit in the foreground on the 50 % grey
+// the cell to its left gives the zone.
+TEST_F(DrcsGreys, ACellOfTwoGreysIsDrawnFromTheTextSetOnTheZonesBackground) {
+  std::vector<uint8_t> columns(8, 128);
+  for (const uint8_t grey : {255, 255, 255, 255, 128, 128, 128, 128}) columns.push_back(grey);
+  Convert(Layout{"greys, set 0 alone", 0, 0, 0, 1, 1, 2, 1, 0}, testing::GreyColumnsPcx(columns, 10));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(state_.sets[0].used, 1);
+  EXPECT_EQ(state_.sets[1].used, 0);
+  viewer::MinitelTerminal terminal;
+  viewer::ResetTerminal(terminal);
+  viewer::Feed(terminal, scratch_.Read("PIC.VDT"));
+  EXPECT_EQ(terminal.screen.cells[1][1].set, viewer::CharacterSet::kDrcsG0);
+  std::string expected;
+  for (int y = 0; y < 10; ++y) expected += "++++++++####++++\n";
+  EXPECT_EQ(DrawnRow(terminal, 10, 10, 2), expected);
+  EXPECT_TRUE(HoldsEveryPattern(terminal));
+  EXPECT_TRUE(testing::ScreenShowsModel(terminal.screen, conversion_.model, {.glyphs = &conversion_.glyphs}));
+}
+
+// Typed text: five rows of 40 cells, each a shape of its own in black on
+// white. Set 1 fills within the third row; the cells after it are drawn
+// from set 0 on the white of their zone (black at the screen's left edge,
+// where the white pixels are lit instead), exactly, until set 0 is full
+// too: no cell of the first four rows turns to blocks or to a near shape.
+// In every way of loading the characters, and in roll mode (the rows from
+// 22 on scroll the screen).
+class DrcsTypedText : public DrcsRoundTrip {};
+
+const Layout kTypedTextLayouts[] = {
+    {"MT 0", 0, 0, 0, 1, 5, 40, 1},        {"MT 1,0", 1, 0, 0, 1, 5, 40, 1},
+    {"MT 1,-2", 1, -2, 0, 1, 5, 40, 1},    {"MT 2", 2, 0, 0, 1, 5, 40, 1},
+    {"MT 3", 3, 0, 0, 1, 5, 40, 1},        {"roll mode, MT 0", 0, 0, 0, 22, 5, 40, 1},
+};
+
+TEST_P(DrcsTypedText, FillsBothSetsAndStaysCharacters) {
+  const Layout& layout = GetParam();
+  constexpr int kWidth = 320, kHeight = 50;
+  std::vector<uint8_t> pixels(kWidth * kHeight, 255);
+  uint32_t random = 12345;
+  for (uint8_t& pixel : pixels) {
+    random = random * 1103515245u + 12345u;  // wraps: a linear congruential sequence
+    if ((random >> 16) % 100 < 35) pixel = 0;
+  }
+  Convert(layout, testing::GreyPixelsPcx(pixels, kWidth, kHeight));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(state_.sets[1].used, 94);
+  EXPECT_EQ(state_.sets[0].used, 94);
+  std::string wanted;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < kWidth; ++x) wanted += pixels[y * kWidth + x] == 255 ? '#' : '.';
+    wanted += '\n';
+  }
+  std::string file = scratch_.Read("PIC.VDT");
+  if (layout.method == 3) file = scratch_.Read("PIC.DRC") + file;
+  // The first text row of the picture on the screen: row 1, or in roll mode
+  // the row it has scrolled to (its five rows end at row 24).
+  const int top = layout.first_row + layout.rows - 1 > 24 ? 24 - layout.rows + 1 : layout.first_row;
+  for (const auto& [what, codes] : {std::pair<const char*, const std::string&>{"the file", file},
+                                    std::pair<const char*, const std::string&>{"the live codes", live_}}) {
+    viewer::MinitelTerminal terminal;
+    viewer::ResetTerminal(terminal);
+    viewer::Feed(terminal, codes);
+    EXPECT_TRUE(HoldsEveryPattern(terminal)) << what;
+    EXPECT_TRUE(testing::ScreenShowsModel(terminal.screen, conversion_.model, {.glyphs = &conversion_.glyphs}))
+        << what;
+    int text_set_cells = 0;
+    for (int row = top; row < top + 5; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        text_set_cells += terminal.screen.cells[row][column].set == viewer::CharacterSet::kDrcsG0;
+      }
+    }
+    EXPECT_GE(text_set_cells, 94) << what;
+    EXPECT_EQ(DrawnRow(terminal, 10 * top, 40, 40), wanted) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DrcsTypedText, ::testing::ValuesIn(kTypedTextLayouts),
+                         LayoutName);
+
 INSTANTIATE_TEST_SUITE_P(EveryLayout, DrcsRoundTrip, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c != 0; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             if (*c == '-') name += "minus";
-                           }
-                           return name;
-                         });
+                         LayoutName);
 
 }  // namespace
 }  // namespace miralux

@@ -52,21 +52,22 @@ TEST(SetupDrcs, TheDefaultsGiveEightByTenSamplesPerCell) {
   EXPECT_EQ(state.near_entries.size(), BuiltInText1().size());
 }
 
-TEST(SetupDrcs, InGreysSetOneAloneAtNormalSize) {
+TEST(SetupDrcs, InGreysBothSetsAtNormalSize) {
   Settings settings;
   settings.mode = ConversionMode::Drcs;
   settings.DG = 1;
   settings.TT = 3;
+  settings.G0 = {0, 20};
   settings.G1 = {10, 50};
   DrcsState state;
   const Sampling sampling = SetUpFor(settings, state);
   EXPECT_TRUE(state.grey_cells);
   EXPECT_EQ(settings.TT, 0);
   EXPECT_EQ(sampling.h_factor, 1);
-  EXPECT_EQ(state.sets[0].capacity, 0);
+  EXPECT_EQ(state.sets[0].capacity, 20);
   EXPECT_EQ(state.sets[1].first, 10);
   EXPECT_EQ(state.sets[1].capacity, 50);
-  EXPECT_EQ(state.remaining_chars, 50);
+  EXPECT_EQ(state.remaining_chars, 70);
   EXPECT_EQ(state.grey_carry.row.size(), 40u);
 
   // The switch means nothing to the other renderings (the PCX re-save runs

@@ -112,6 +112,37 @@ TEST(BlankSaving, ACellLeftBlackIsWorthItsSavingAndNoMore) {
             0);
 }
 
+// A text-side character: its unlit pixels show the zone's grey, and only
+// the lit pixels' grey is chosen.
+TEST(ZoneSplit, TheUnlitPixelsShowTheZoneAndTheLitOnesTheNearerGrey) {
+  struct Case {
+    const char* what;
+    CellGreys cell;
+    uint8_t zone;
+    uint8_t foreground;  // of the lit pixels
+    uint8_t row;         // every row byte of the lit pixels; 0: none lit
+  };
+  const Case cases[] = {
+      {"black zone: the white half lit", Halves(0, 255), 0, 7, 0x0F},
+      // White zone: black lit, at the cost of a colour (white is in force).
+      {"white zone: the black half lit", Halves(0, 255), 7, 0, 0xF0},
+      {"a grey of its own lit", Halves(102, 255), 7, 1, 0xF0},
+      // Zone 60 % (306 twice over): the white half 204 from it, the black
+      // half 306; black lit leaves 40 x 204, white lit 40 x 306.
+      {"a zone the cell lacks", Halves(0, 255), 3, 0, 0xF0},
+      {"the zone's grey alone", Halves(255, 255), 7, 0, 0x00},
+  };
+  for (const Case& c : cases) {
+    const GreySplit split = ChooseZoneSplit(c.cell, c.zone, 7);
+    EXPECT_EQ(split.greys.background, c.zone) << c.what;
+    EXPECT_EQ(split.lit, Rows(c.row)) << c.what;
+    EXPECT_EQ(split.lit_count, LitPixels(Rows(c.row))) << c.what;
+    if (c.row != 0) {
+      EXPECT_EQ(split.greys.foreground, c.foreground) << c.what;
+    }
+  }
+}
+
 TEST(FitGreys, TheGreysSuitTheShapeTheCharacterHas) {
   const CellGreys cell = Halves(102, 255);
   // The left half lit: blue lit, white unlit (the split's own shape the

@@ -33,5 +33,30 @@ TEST(DefinitionWeight, GrowsWithTheCharactersUsedAndFallsWhenTheyOutlastThePage)
   }
 }
 
+// The weight counts one set's worth of characters: the second set does not
+// make characters cheaper on a page that one set serves.
+TEST(DefinitionWeight, TheSecondSetKeepsTheWeightOfOneSet) {
+  struct Case {
+    const char* what;
+    uint8_t used0, used1;
+    uint16_t remaining_chars, remaining_cells;
+    int64_t weight;
+  };
+  const Case cases[] = {
+      {"half of one set used, both open", 0, 47, 141, 960, 450},
+      {"half of one set used, few cells", 0, 47, 141, 188, 225},
+      {"set 1 full, set 0 empty", 0, 94, 94, 10, 900},
+      {"spread over both sets", 30, 64, 94, 10, 900},
+  };
+  for (const Case& c : cases) {
+    DrcsState state;
+    state.sets[0].used = c.used0;
+    state.sets[1].used = c.used1;
+    state.remaining_chars = c.remaining_chars;
+    state.remaining_cells = c.remaining_cells;
+    EXPECT_EQ(DefinitionWeight(state), c.weight) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace miralux

@@ -3,7 +3,12 @@
 namespace miralux::testing {
 
 std::string GreyColumnsPcx(const std::vector<uint8_t>& columns, int height) {
-  const int width = static_cast<int>(columns.size());
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), columns.begin(), columns.end());
+  return GreyPixelsPcx(pixels, static_cast<int>(columns.size()), height);
+}
+
+std::string GreyPixelsPcx(const std::vector<uint8_t>& pixels, int width, int height) {
   std::string pcx(128, '\0');
   pcx[0] = 10;  // manufacturer
   pcx[1] = 5;   // version
@@ -17,11 +22,9 @@ std::string GreyColumnsPcx(const std::vector<uint8_t>& columns, int height) {
   pcx[66] = static_cast<char>(width & 0xFF);  // bytes per line
   pcx[67] = static_cast<char>(width >> 8);
   pcx[68] = 1;  // palette information: colour or grey
-  for (int y = 0; y < height; ++y) {
-    for (uint8_t v : columns) {
-      if (v >= 0xC0) pcx += '\xC1';  // such a byte needs a run of one
-      pcx += static_cast<char>(v);
-    }
+  for (const uint8_t v : pixels) {
+    if (v >= 0xC0) pcx += '\xC1';  // such a byte needs a run of one
+    pcx += static_cast<char>(v);
   }
   pcx += '\x0C';  // the 256-colour palette follows
   for (int i = 0; i < 256; ++i) pcx += std::string(3, static_cast<char>(i));

@@ -15,4 +15,7 @@ namespace miralux::testing {
 // 200 gives 198 (level 6).
 std::string GreyColumnsPcx(const std::vector<uint8_t>& columns, int height);
 
+// The same for any picture: `pixels` row by row, `width` (even) a row.
+std::string GreyPixelsPcx(const std::vector<uint8_t>& pixels, int width, int height);
+
 }  // namespace miralux::testing

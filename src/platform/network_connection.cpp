@@ -1,11 +1,7 @@
 #include "platform/network_connection.h"
 
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -225,21 +221,6 @@ struct NetworkConnection::Impl {
     }
     acceptor.emplace(io);
     const tcp::endpoint endpoint(address, name.port);
-    if (options.listening_socket >= 0) {
-      // The program's own listening socket: this connection takes a copy of
-      // it, and closing the copy leaves the program's listening.
-      const int copy = ::dup(options.listening_socket);
-      if (copy >= 0) acceptor->assign(endpoint.protocol(), copy, e);
-      if (copy < 0 || e) {
-        if (copy >= 0 && e) ::close(copy);
-        error = "cannot listen on " + EndpointText(endpoint) + ": " + (copy < 0 ? std::strerror(errno) : e.message());
-        acceptor.reset();
-        return false;
-      }
-      listening_port = acceptor->local_endpoint().port();
-      if (options.listening) options.listening(LinkNameWithPort(name, listening_port));
-      return true;
-    }
     acceptor->open(endpoint.protocol(), e);
     if (!e) acceptor->set_option(asio::socket_base::reuse_address(true), e);
     if (!e) acceptor->bind(endpoint, e);
@@ -597,30 +578,6 @@ uint16_t NetworkConnection::ListeningPort() const { return impl_->listening_port
 std::string NetworkConnection::PeerAddress() const {
   std::lock_guard guard(impl_->lock);
   return impl_->peer;
-}
-
-int OpenListeningSocket(const LinkName& name, uint16_t& port, std::string& error) {
-  ErrorCode e;
-  const std::string host = name.host == "localhost" ? kDefaultListenAddress : name.host;
-  const asio::ip::address address = asio::ip::make_address(host, e);
-  if (e) {
-    error = "not an address: " + name.host;
-    return -1;
-  }
-  // Made with asio, then released to its owner as a descriptor.
-  asio::io_context io;
-  tcp::acceptor acceptor(io);
-  const tcp::endpoint endpoint(address, name.port);
-  acceptor.open(endpoint.protocol(), e);
-  if (!e) acceptor.set_option(asio::socket_base::reuse_address(true), e);
-  if (!e) acceptor.bind(endpoint, e);
-  if (!e) acceptor.listen(asio::socket_base::max_listen_connections, e);
-  if (e) {
-    error = "cannot listen on " + host + ":" + std::to_string(name.port) + ": " + e.message();
-    return -1;
-  }
-  port = acceptor.local_endpoint().port();
-  return acceptor.release();
 }
 
 }  // namespace miralux::platform

@@ -33,18 +33,7 @@ struct NetworkOptions {
   std::function<bool()> give_up;
   // Told where a listener listens ("tcp-listen://127.0.0.1:2323"), once it does.
   std::function<void(const std::string&)> listening;
-  // A listener waits on this socket (from OpenListeningSocket) instead of
-  // one of its own, and leaves it listening when its peer comes; -1: none.
-  int listening_socket = -1;
 };
-
-// A listening socket for a listener's name, for a program that serves one
-// link after another on the same port: handed to each connection in turn
-// (NetworkOptions::listening_socket), it keeps the port open between two
-// links, so that a peer who comes meanwhile waits to be taken instead of
-// being refused. -1, with a one-line reason in `error`, when it cannot be
-// made; `port` is the port it listens on.
-int OpenListeningSocket(const LinkName& name, uint16_t& port, std::string& error);
 
 // The WebSocket subprotocol of a Minitel's character stream.
 inline constexpr const char* kTtySubprotocol = "tty";

@@ -76,29 +76,10 @@ bool ServeNetwork(miralux::minitel_sim::Session& session, int signal_fd, std::st
     std::fflush(stdout);
     told = true;
   }
-  // A listener keeps its port listening from one link to the next: a
-  // program that connects while the last link closes waits to be taken.
-  int listening_socket = -1;
-  if (listener) {
-    uint16_t port = 0;
-    listening_socket = platform::OpenListeningSocket(name, port, error);
-    if (listening_socket < 0) {
-      error = name.text + ": " + error;
-      return false;
-    }
-    name.port = port;
-  }
-  struct SocketCloser {
-    int fd;
-    ~SocketCloser() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{listening_socket};
   StartSession(session);
   const auto connecting_until = std::chrono::steady_clock::now() + kConnectingTime;
   for (;;) {
     platform::NetworkOptions options;
-    options.listening_socket = listening_socket;
     options.listen_time = std::chrono::milliseconds(0);  // for ever
     options.give_up = [signal_fd] { return SignalWaiting(signal_fd); };
     options.listening = [&](const std::string&) {
@@ -119,6 +100,8 @@ bool ServeNetwork(miralux::minitel_sim::Session& session, int signal_fd, std::st
       std::this_thread::sleep_for(kRetry);
       continue;
     }
+    // The next connections come to the same port.
+    if (listener && name.port == 0) name.port = session.network->ListeningPort();
     JournalLine(session.log, "open");
     session.hung_up = false;
     session.last_input = Clock::now();

@@ -78,12 +78,15 @@ void WriteScreen(Session& session) {
 
 // Reads what the line holds. Returns false when the session must end.
 // What the network link holds: its bytes, or that it closed.
+// Everything that came: the link's signal is cleared first, so bytes that
+// come meanwhile signal again. Once the peer has gone, nothing signals any
+// more: RunSession looks for that itself after taking the last bytes.
 LineRead ReadNetwork(platform::NetworkConnection& network, std::string& bytes) {
   network.DrainReady();
+  bytes.clear();
   char chunk[4096];
-  const std::size_t count = network.Receive(chunk, sizeof chunk);
-  bytes.assign(chunk, count);
-  if (count > 0) return LineRead::kData;
+  while (const std::size_t count = network.Receive(chunk, sizeof chunk)) bytes.append(chunk, count);
+  if (!bytes.empty()) return LineRead::kData;
   return network.PeerGone() ? LineRead::kClosed : LineRead::kNothing;
 }
 
@@ -156,6 +159,11 @@ SessionEnd RunSession(Session& session, int signal_fd) {
     if (session.options.idle_exit_s > 0 && session.pending.empty() &&
         now - session.last_input >= std::chrono::seconds(session.options.idle_exit_s)) {
       return SessionEnd::kIdle;
+    }
+    // A peer that went away with its last bytes, taken already, signals
+    // nothing more: its going is seen here.
+    if (session.network != nullptr && session.network->PeerGone() && !TakeInput(session, now)) {
+      return SessionEnd::kClosed;
     }
     const int line_fd = session.network != nullptr ? session.network->ReadyFd() : session.line.master;
     pollfd entries[2] = {{signal_fd, POLLIN, 0}, {session.hung_up ? -1 : line_fd, POLLIN, 0}};

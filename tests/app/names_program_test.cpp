@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::InDir;
+using testing::Line;
 using testing::RunMiralux;
 using testing::RunOptions;
 using testing::ScratchDir;
@@ -34,16 +35,6 @@ std::vector<std::string> Entries(const std::string& directory) {
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string Line(const std::string& text, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n && start != std::string::npos; ++i) {
-    start = text.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find('\n', start) - start);
 }
 
 TEST(Names, PhonePhotographsAreEachTheirOwnFile) {

@@ -1,5 +1,7 @@
 #include "drcs/colour_cells.h"
 
+#include "drcs/split_search.h"
+
 #include <limits>
 
 namespace miralux {
@@ -48,63 +50,7 @@ uint8_t BestColour(const Distances& d, Selected in, uint8_t kept, float weight) 
 }  // namespace
 
 GreySplit ChooseColourSplit(const CellColours& cell, GreyPair in_force, float weight) {
-  const Distances d = DistancesOf(cell);
-  GreySplit best;
-  float best_cost = std::numeric_limits<float>::max();
-
-  // One colour: a space on that background, or the full block in that
-  // foreground, whichever changes fewer colours (the space on a tie).
-  for (int c = 0; c < kColours; ++c) {
-    const float space = c == in_force.background ? 0 : weight;
-    const float full = c == in_force.foreground ? 0 : weight;
-    float cost = std::min(space, full);
-    for (int i = 0; i < kCellPixels; ++i) cost += d[i][c];
-    if (cost < best_cost) {
-      best_cost = cost;
-      if (full < space) {
-        best.greys = {static_cast<uint8_t>(c), in_force.background};
-        best.lit.fill(0xFF);
-        best.lit_count = kCellPixels;
-      } else {
-        best.greys = {in_force.foreground, static_cast<uint8_t>(c)};
-        best.lit = Bitmap{};
-        best.lit_count = 0;
-      }
-    }
-  }
-
-  int best_a = -1, best_b = -1;
-  for (int a = 0; a < kColours; ++a) {
-    for (int b = a + 1; b < kColours; ++b) {
-      const int b_lit = (b != in_force.foreground) + (a != in_force.background);
-      const int a_lit = (a != in_force.foreground) + (b != in_force.background);
-      float cost = static_cast<float>(std::min(a_lit, b_lit)) * weight;
-      for (int i = 0; i < kCellPixels && cost < best_cost; ++i) cost += std::min(d[i][a], d[i][b]);
-      if (cost < best_cost) {
-        best_cost = cost;
-        best_a = a;
-        best_b = b;
-      }
-    }
-  }
-  if (best_a < 0) return best;
-
-  const int b_lit = (best_b != in_force.foreground) + (best_a != in_force.background);
-  const int a_lit = (best_a != in_force.foreground) + (best_b != in_force.background);
-  const bool lit_is_b = b_lit <= a_lit;
-  GreySplit split;
-  split.greys = {static_cast<uint8_t>(lit_is_b ? best_b : best_a), static_cast<uint8_t>(lit_is_b ? best_a : best_b)};
-  int count = 0;
-  for (int i = 0; i < kCellPixels; ++i) {
-    const bool nearer_b = d[i][best_b] < d[i][best_a];  // ties go to a
-    if (nearer_b == lit_is_b) {
-      split.lit[static_cast<std::size_t>(i / kCellWidth)] |= static_cast<uint8_t>(0x80 >> (i % kCellWidth));
-      ++count;
-    }
-  }
-  split.lit_count = static_cast<uint8_t>(count);
-  if (count == 0 || count == kCellPixels) return best;  // one colour after all (cannot be cheaper)
-  return split;
+  return SearchSplit(DistancesOf(cell), in_force, weight, 0.0f);
 }
 
 GreyPair FitColours(const CellColours& cell, const Bitmap& shape, GreyPair in_force, float weight) {

@@ -1,5 +1,7 @@
 #include "drcs/grey_cells.h"
 
+#include "drcs/split_search.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -50,69 +52,7 @@ GreyPair ColoursInForce(CellAttributes current) {
 }
 
 GreySplit ChooseGreySplit(const CellGreys& cell, GreyPair in_force, int weight, int blank_saving) {
-  const Distances d = DistancesOf(cell);
-  const int weight_twice = 2 * weight;
-  GreySplit best;
-  int best_cost = std::numeric_limits<int>::max();  // costs may be below 0 (the blank saving)
-
-  // One grey: a space on that background (the foreground does not show), or
-  // a full block in that foreground on the background in force, whichever
-  // changes fewer colours (the space on a tie).
-  for (int l = 0; l < kLevels; ++l) {
-    const int space = (l == in_force.background ? 0 : weight_twice) - (l == kBlack ? 2 * blank_saving : 0);
-    const int full = l == in_force.foreground ? 0 : weight_twice;
-    int cost = std::min(space, full);
-    for (int i = 0; i < kCellPixels; ++i) cost += d[i][l];
-    if (cost < best_cost) {
-      best_cost = cost;
-      if (full < space) {
-        best.greys = {static_cast<uint8_t>(l), in_force.background};
-        best.lit.fill(0xFF);
-        best.lit_count = kCellPixels;
-      } else {
-        best.greys = {in_force.foreground, static_cast<uint8_t>(l)};
-        best.lit = Bitmap{};
-        best.lit_count = 0;
-      }
-    }
-  }
-
-  int best_a = -1, best_b = -1;
-  for (int a = 0; a < kLevels; ++a) {
-    for (int b = a + 1; b < kLevels; ++b) {
-      // b lit on a, or a lit on b: the way with fewer changes.
-      const int b_lit = (b != in_force.foreground) + (a != in_force.background);
-      const int a_lit = (a != in_force.foreground) + (b != in_force.background);
-      int cost = std::min(a_lit, b_lit) * weight_twice;
-      for (int i = 0; i < kCellPixels && cost < best_cost; ++i) cost += std::min(d[i][a], d[i][b]);
-      if (cost < best_cost) {
-        best_cost = cost;
-        best_a = a;
-        best_b = b;
-      }
-    }
-  }
-  if (best_a < 0) return best;
-
-  const int b_lit = (best_b != in_force.foreground) + (best_a != in_force.background);
-  const int a_lit = (best_a != in_force.foreground) + (best_b != in_force.background);
-  const bool lit_is_b = b_lit <= a_lit;
-  const int lit_grey = lit_is_b ? best_b : best_a;
-  const int unlit_grey = lit_is_b ? best_a : best_b;
-  GreySplit split;
-  split.greys = {static_cast<uint8_t>(lit_grey), static_cast<uint8_t>(unlit_grey)};
-  int count = 0;
-  for (int i = 0; i < kCellPixels; ++i) {
-    // Ties go to the darker grey a, as the nearer of two equals.
-    const bool nearer_b = d[i][best_b] < d[i][best_a];
-    if (nearer_b == lit_is_b) {
-      split.lit[static_cast<std::size_t>(i / kCellWidth)] |= static_cast<uint8_t>(0x80 >> (i % kCellWidth));
-      ++count;
-    }
-  }
-  split.lit_count = static_cast<uint8_t>(count);
-  if (count == 0 || count == kCellPixels) return best;  // one grey after all (cannot be cheaper)
-  return split;
+  return SearchSplit(DistancesOf(cell), in_force, 2 * weight, 2 * blank_saving);
 }
 
 GreySplit ChooseZoneSplit(const CellGreys& cell, uint8_t zone, uint8_t foreground_in_force, int weight) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/link_bytes.h"
 #include "support/grey_pcx.h"
 #include "support/minitel_sim.h"
 #include "support/run_program.h"
@@ -16,13 +17,13 @@ namespace miralux {
 namespace {
 
 using testing::MinitelSim;
+using testing::kClosing;
+using testing::kOpening;
+using testing::kProbe;
 using testing::RunMiralux;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kProbe("\x00\x00\x00\x00\x1B\x39\x70\x00\x00\x00\x00", 11);
-const std::string kOpening = "\x1B\x39\x7F\x11";
-const std::string kClosing = "\x1B\x39\x7F";
 const std::string kHeader0 = "\x1F\x23\x20\x20\x20\x42\x49";
 const std::string kHeader1 = "\x1F\x23\x20\x20\x20\x43\x49";
 const std::string kEnd = "\x1F\x5A\x5A";

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/link_bytes.h"
 #include "support/grey_pcx.h"
 #include "support/minitel_sim.h"
 #include "support/program_text.h"
@@ -17,6 +18,9 @@ namespace miralux {
 namespace {
 
 using testing::MinitelSim;
+using testing::kClosing;
+using testing::kOpening;
+using testing::kProbe;
 using testing::RunMiralux;
 using testing::InDir;
 using testing::kBanner;
@@ -24,9 +28,6 @@ using testing::kClearedLine;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kProbe("\x00\x00\x00\x00\x1B\x39\x70\x00\x00\x00\x00", 11);
-const std::string kOpening = "\x1B\x39\x7F\x11";
-const std::string kClosing = "\x1B\x39\x7F";
 const std::string kEnterRoll = "\x1B\x3A\x69\x43";
 const std::string kLeaveRoll = "\x1B\x3A\x6A\x43";
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "external/independent_tools.h"
+#include "support/link_bytes.h"
 #include "support/grey_pcx.h"
 #include "support/network_peer.h"
 #include "support/program_text.h"
@@ -22,13 +23,13 @@ namespace {
 
 using testing::FreeLoopbackPort;
 using testing::NetworkPeer;
+using testing::kClosing;
+using testing::kOpening;
+using testing::kProbe;
 using testing::RunMiralux;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kProbe("\x00\x00\x00\x00\x1B\x39\x70\x00\x00\x00\x00", 11);
-const std::string kOpening = "\x1B\x39\x7F\x11";
-const std::string kClosing = "\x1B\x39\x7F";
 const std::string kDetection = "D\xC3\xA9tection du minitel ...  \b";  // "Détection", UTF-8
 const std::string kNoPort = "Impossible d'ouvrir le comunication\n";
 const std::string kNoCard = "Pas de carte s\xC3\xA9rie\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/link_bytes.h"
 #include "support/grey_pcx.h"
 #include "support/minitel_sim.h"
 #include "support/network_peer.h"
@@ -17,13 +18,13 @@ namespace {
 
 using testing::MinitelSim;
 using testing::MinitelSimOptions;
+using testing::kClosing;
+using testing::kOpening;
+using testing::kProbe;
 using testing::RunMiralux;
 using testing::RunOptions;
 using testing::ScratchDir;
 
-const std::string kProbe("\x00\x00\x00\x00\x1B\x39\x70\x00\x00\x00\x00", 11);
-const std::string kOpening = "\x1B\x39\x7F\x11";
-const std::string kClosing = "\x1B\x39\x7F";
 
 TEST(MinitelSimNetwork, ServesTheProgramOverEachKindOfLink) {
   struct Case {

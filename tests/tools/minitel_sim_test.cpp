@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/link_bytes.h"
 #include "support/png_read_back.h"
 #include "support/run_program.h"
 
@@ -31,7 +32,6 @@ using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 
 // The program's sequences.
-const std::string kProbe = "\0\0\0\0\x1b\x39\x70\0\0\0\0"s;
 const std::string kSpeedStatusRequest = "\x1b\x39\x74"s;
 std::string SpeedCommand(char code) { return "\0\0\0\0\x1b\x3a\x6b"s + code; }
 // The terminal's replies: status (ESC 0x3A 0x71) and speed status

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,8 +142,10 @@ std::string CellList(const std::string& list) {
   return cells;
 }
 
-// The cells whose pixels differ between two screens, as CellList gives them.
-std::string DifferingCells(const ScreenImage& a, const ScreenImage& b) {
+// The cells whose pixels differ between a screen and another picture of it
+// (the colour of each pixel), as CellList gives them. The connection letter
+// of the status row is left out.
+std::string DifferingCells(const ScreenImage& a, const std::function<Rgb(int x, int y)>& b) {
   std::string cells;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenColumns; ++col) {
@@ -151,7 +154,7 @@ std::string DifferingCells(const ScreenImage& a, const ScreenImage& b) {
       for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
         for (int x = col * kCellWidth; x < (col + 1) * kCellWidth; ++x) {
           const Rgb p = PixelRgb(a, x, y, true);
-          const Rgb q = PixelRgb(b, x, y, true);
+          const Rgb q = b(x, y);
           same = same && p.r == q.r && p.g == q.g && p.b == q.b;
         }
       }
@@ -192,22 +195,12 @@ TEST(Minitel1BCases, EveryStreamDrawsTheScreenOfThe1B) {
     // Designating G'0 and the standard set again makes the page one for a
     // Minitel 2, and changes nothing else.
     const ScreenImage as_minitel_2 = Played(Bytes("1b2820421b2840") + Bytes(c.stream));
-    EXPECT_EQ(DifferingCells(image, as_minitel_2), CellList(c.cells));
-    std::string differing;
-    for (int row = 0; row < kScreenRows; ++row) {
-      for (int col = 0; col < kScreenColumns; ++col) {
-        if (row == 0 && col == kConnectionLetterColumn) continue;
-        bool same = true;
-        for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
-          for (int x = col * kCellWidth; x < (col + 1) * kCellWidth; ++x) {
-            const Rgb rgb = PixelRgb(image, x, y, true);
-            const uint8_t* w = &want[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
-            same = same && rgb.r == w[0] && rgb.g == w[1] && rgb.b == w[2];
-          }
-        }
-        if (!same) differing += " " + std::to_string(row) + "," + std::to_string(col);
-      }
-    }
+    EXPECT_EQ(DifferingCells(image, [&](int x, int y) { return PixelRgb(as_minitel_2, x, y, true); }),
+              CellList(c.cells));
+    const std::string differing = DifferingCells(image, [&](int x, int y) {
+      const uint8_t* w = &want[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
+      return Rgb{w[0], w[1], w[2]};
+    });
     EXPECT_EQ(differing, "") << "cells (row,column) drawn otherwise than the 1B";
   }
 }

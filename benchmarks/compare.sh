@@ -27,15 +27,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Wall time of one command, in microseconds.
-elapsed() {
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. "$root/benchmarks/timing.sh"
 
 run_miralux() { "$miralux" "$1" /T+ </dev/null >/dev/null; }
 run_convert() { "$convert" "$1.PCX" -filter box -resize '80x72!' -colorspace gray gray:/dev/null; }

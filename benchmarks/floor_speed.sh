@@ -40,13 +40,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-elapsed() {  # wall time of one command, in microseconds
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. "$root/benchmarks/timing.sh"
 
 # Times `first` and `second` (two shell functions) in every round; prints
 # the medians and the median of the ratios first / second.

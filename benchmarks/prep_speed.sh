@@ -30,13 +30,7 @@ cd "$work"
 "$convert" "$root/tests/prep/data/coffee.jpg" -resize '4000x3000!' -attenuate 0.4 +noise Gaussian \
   -quality 90 PHOTO.JPG
 
-elapsed() {  # wall time of one command, in microseconds
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. "$root/benchmarks/timing.sh"
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }  # KiB
 
 run_convert() { "$convert" PHOTO.JPG -colorspace Gray -resize 320x240 OUT.PGM; }

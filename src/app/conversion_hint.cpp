@@ -28,9 +28,7 @@ std::string PreparedName(const Settings& settings) {
   if (FitsDosRules(settings.picture_file)) {
     name = platform::Cp437ToUtf8(SplitFileName(settings.PcxName).name);
   } else {
-    const std::size_t slash = settings.picture_file.find_last_of('/');
-    const std::string file = settings.picture_file.substr(slash == std::string::npos ? 0 : slash + 1);
-    name = file.substr(0, file.find('.'));
+    name = SplitWholeFileName(settings.picture_file).name;
   }
   if (platform::IsSameNamedFile(name + kPictureExtension, settings.picture_file)) {
     name = FitsDosRules(settings.picture_file) ? name.substr(0, kMaxBaseNameLength - 1) + "G" : name + "G";

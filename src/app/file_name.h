@@ -19,4 +19,7 @@ constexpr std::size_t kMaxExtensionLength = 4;
 // Splits a file name. On Linux "/" ends a directory part as "\" and ":" do.
 FileNameParts SplitFileName(std::string_view file_name);
 
+// The same split with nothing cut: a long name's parts, whole.
+FileNameParts SplitWholeFileName(std::string_view file_name);
+
 }  // namespace miralux

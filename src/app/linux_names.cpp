@@ -8,29 +8,6 @@ namespace {
 
 constexpr const char* kPictureExtension = ".PCX";
 
-// A name split as the DOS rules split it, but nothing cut: the directory up
-// to and including the last "\", ":" or "/", the extension from the first
-// "." of the rest, the name before it.
-struct WholeParts {
-  std::string directory;
-  std::string name;
-  std::string extension;
-};
-
-WholeParts SplitWhole(std::string_view file_name) {
-  WholeParts parts;
-  const std::size_t last_separator = file_name.find_last_of("\\:/");
-  std::string_view rest = file_name;
-  if (last_separator != std::string_view::npos) {
-    parts.directory = std::string(file_name.substr(0, last_separator + 1));
-    rest = file_name.substr(last_separator + 1);
-  }
-  const std::size_t dot = rest.find('.');
-  parts.name = std::string(rest.substr(0, dot));
-  if (dot != std::string_view::npos) parts.extension = std::string(rest.substr(dot));
-  return parts;
-}
-
 // On the file system "\" stands for "/", as in every DOS name.
 std::string WithLinuxSeparators(std::string name) {
   for (char& c : name) {
@@ -62,7 +39,7 @@ bool OutputFits(const std::string& directory, const std::string& name, const std
 bool FitsDosRules(std::string_view linux_name) {
   std::string dos_form;
   if (!HasDosForm(linux_name, dos_form) || dos_form.size() > kMaxNameLength) return false;
-  const WholeParts parts = SplitWhole(dos_form);
+  const FileNameParts parts = SplitWholeFileName(dos_form);
   return parts.directory.size() <= kMaxDirectoryLength && parts.name.size() <= kMaxBaseNameLength &&
          parts.extension.size() <= kMaxExtensionLength;
 }
@@ -73,7 +50,7 @@ void SetLinuxNames(Settings& settings) {
   settings.output_extension.clear();
   const std::string given =
       settings.given_picture.empty() ? platform::Cp437ToUtf8(settings.PcxName) : settings.given_picture;
-  const WholeParts picture = SplitWhole(given);
+  const FileNameParts picture = SplitWholeFileName(given);
 
   if (given == kStandardInputName) {
     settings.PcxName = std::string(kStandardInputName);
@@ -89,7 +66,7 @@ void SetLinuxNames(Settings& settings) {
   std::string name = picture.name;
   std::string extension;
   if (!settings.given_output.empty()) {
-    const WholeParts output = SplitWhole(settings.given_output);
+    const FileNameParts output = SplitWholeFileName(settings.given_output);
     if (!output.directory.empty()) directory = output.directory;
     if (!output.name.empty()) name = output.name;
     extension = output.extension;

@@ -61,8 +61,7 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     const bool exact = shape == split.lit || shape == inverse;
     if (!(near_allowed || (exact && exact_allowed))) continue;
     ColourOption option;
-    option.choice = {j, static_cast<CellAttributes>(attr::kDrcs | attr::kMosaic), ChoiceKind::DrcsG1,
-                     QualityOf(shape, split.lit), false};
+    option.choice = {j, static_cast<CellAttributes>(attr::kDrcs | attr::kMosaic), ChoiceKind::DrcsG1, 0, false};
     option.cost = FitColours(cell, shape, in_force).cost;
     Consider(best, option);
   }
@@ -78,7 +77,7 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     const Bitmap& shape = PatternOf(state.patterns, kTextSet, j);
     if (!(near_allowed || (text_shape && shape == text.lit && exact_allowed))) continue;
     ColourOption option;
-    option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, QualityOf(shape, split.lit), false};
+    option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, 0, false};
     option.cost = FitZoneColours(cell, shape, place.zone, in_force.foreground).cost + side;
     Consider(best, option);
   }
@@ -97,8 +96,7 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     const bool text_room = text_shape && text_set.used < text_set.capacity;
     ColourOption option;
     if (mosaic_room) {
-      option.cost = ColourDrawnCost(cell, split.lit, split.greys, in_force) +
-                    definition;
+      option.cost = ColourDrawnCost(cell, split.lit, split.greys, in_force) + definition;
       option.new_in_mosaic_set = true;
     } else if (text_room) {
       option.cost = FitZoneColours(cell, text.lit, place.zone, in_force.foreground).cost + side + definition;
@@ -112,6 +110,11 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     return TakeNewCharacter(settings, state, best.new_in_text_set, text, QualityOf(text.lit, split.lit));
   }
   state.choice = best.choice;
+  // The pixels credited: those of the character's shape that agree with the
+  // cell's own (the space's and the full block's are set above).
+  if (state.choice.kind == ChoiceKind::DrcsG0 || state.choice.kind == ChoiceKind::DrcsG1) {
+    state.choice.quality = QualityOf(ShapeOf(state), split.lit);
+  }
   return true;
 }
 

@@ -42,6 +42,25 @@ int RegionOf(int pixel) {
 
 float Channel(const LinearRgb& c, int ch) { return ch == 0 ? c.r : ch == 1 ? c.g : c.b; }
 
+// Where each pixel stands in the quarter-after-quarter order, and the
+// thresholds in that order.
+struct QuarterOrder {
+  std::array<int, kCellPixels> place{};
+  std::array<float, kCellPixels> threshold{};
+};
+
+const QuarterOrder kQuarterOrder = [] {
+  QuarterOrder order;
+  std::array<int, kColourRegions> filled{};
+  for (int i = 0; i < kCellPixels; ++i) {
+    const int q = RegionOf(i);
+    const int place = q * kColourRegionPixels + filled[static_cast<std::size_t>(q)]++;
+    order.place[static_cast<std::size_t>(i)] = place;
+    order.threshold[static_cast<std::size_t>(place)] = ThresholdOf(i);
+  }
+  return order;
+}();
+
 // Each colour's channels, fully on (1) or off (0).
 struct ColourBits {
   std::array<std::array<int, kChannels>, kColours> on{};
@@ -57,20 +76,31 @@ constexpr ColourBits kBits = [] {
   return bits;
 }();
 
+// The colour index of every code (bit 0 red, bit 1 green, bit 2 blue).
+constexpr std::array<uint8_t, kColours> kColourOfCode = {0, 2, 4, 6, 1, 3, 5, 7};
+
 // Lit pixels in each quarter of a shape.
 using RegionCounts = std::array<int, kColourRegions>;
 
+// Lit pixels of every 4-pixel run (a quarter's width in one row).
+constexpr std::array<uint8_t, 16> kRunLit = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+static_assert(kRegionWidth == 4, "a quarter's row is one run of kRunLit");
+
 RegionCounts CountRegions(const Bitmap& shape) {
-  constexpr unsigned kMask = (1u << kRegionWidth) - 1;
   RegionCounts counts{};
   for (int r = 0; r < kBitmapBytes; ++r) {
     const unsigned row = shape[static_cast<std::size_t>(r)];
     const int first = r / kRegionHeight * kRegionsAcross;
-    for (int k = 0; k < kRegionsAcross; ++k) {
-      counts[static_cast<std::size_t>(first + k)] += std::popcount(row >> (kCellWidth - (k + 1) * kRegionWidth) & kMask);
-    }
+    counts[static_cast<std::size_t>(first)] += kRunLit[row >> 4];
+    counts[static_cast<std::size_t>(first + 1)] += kRunLit[row & 0xFu];
   }
   return counts;
+}
+
+int TotalLit(const RegionCounts& counts) {
+  int total = 0;
+  for (const int k : counts) total += k;
+  return total;
 }
 
 // The error of a channel drawn with the lit pixels at `lit` (0 or 1) and
@@ -140,42 +170,102 @@ ColourFit FitTo(const ChannelCosts& costs, int lit, GreyPair in_force, float wei
     }
     return best;
   }
-  for (int f = 0; f < kColours; ++f) {
-    for (int b = 0; b < kColours; ++b) {
-      const float cost = DrawingError(costs, f, b) + Change(f != in_force.foreground, weight) +
-                         Change(b != in_force.background, weight);
-      if (cost < best.cost) {
-        best.cost = cost;
-        best.colours = {static_cast<uint8_t>(f), static_cast<uint8_t>(b)};
+  // The error is a sum over the channels, each on or off in either colour:
+  // the best pair without changes, the best background for the foreground
+  // in force and the best foreground for the background in force are found
+  // channel by channel, and with the pair in force they hold the best pair
+  // with changes counted.
+  int free_f = 0, free_b = 0, b_for_kept = 0, f_for_kept = 0;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const auto& of = costs.of[ch];
+    const int kept_f = kBits.on[in_force.foreground][ch];
+    const int kept_b = kBits.on[in_force.background][ch];
+    int best_f = 0, best_b = 0;
+    for (int f = 0; f < 2; ++f) {
+      for (int b = 0; b < 2; ++b) {
+        if (of[f][b] < of[best_f][best_b]) best_f = f, best_b = b;
       }
+    }
+    free_f |= best_f << ch;
+    free_b |= best_b << ch;
+    b_for_kept |= (of[kept_f][1] < of[kept_f][0] ? 1 : 0) << ch;
+    f_for_kept |= (of[1][kept_b] < of[0][kept_b] ? 1 : 0) << ch;
+  }
+  const std::array<GreyPair, 4> candidates = {
+      GreyPair{in_force.foreground, in_force.background},
+      GreyPair{in_force.foreground, kColourOfCode[b_for_kept]},
+      GreyPair{kColourOfCode[f_for_kept], in_force.background},
+      GreyPair{kColourOfCode[free_f], kColourOfCode[free_b]},
+  };
+  for (const GreyPair& pair : candidates) {
+    const float cost = DrawingError(costs, pair.foreground, pair.background) +
+                       Change(pair.foreground != in_force.foreground, weight) +
+                       Change(pair.background != in_force.background, weight);
+    if (cost < best.cost) {
+      best.cost = cost;
+      best.colours = pair;
     }
   }
   return best;
 }
 
+// The line from one colour to another: a pixel's place along it is its
+// light times `step` less `start`, from 0 at `from` to `length` at `to`.
+struct MixLine {
+  std::array<float, kChannels> step{};
+  float length = 0;
+  float start = 0;
+};
+
+MixLine LineOf(int from, int to) {
+  MixLine line;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    line.step[ch] = static_cast<float>(kBits.on[to][ch] - kBits.on[from][ch]);
+    line.length += line.step[ch] * line.step[ch];
+    line.start += static_cast<float>(kBits.on[from][ch]) * line.step[ch];
+  }
+  return line;
+}
+
 // The mix of `from` (unlit) and `to` (lit): each pixel lit where its place
 // between the two colours passes its threshold.
 GreySplit Mix(const ColourCell& cell, int from, int to) {
-  std::array<float, kChannels> step{};
-  float length = 0;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    step[ch] = static_cast<float>(kBits.on[to][ch] - kBits.on[from][ch]);
-    length += step[ch] * step[ch];
-  }
+  const MixLine line = LineOf(from, to);
   GreySplit split;
   split.greys = {static_cast<uint8_t>(to), static_cast<uint8_t>(from)};
   int count = 0;
   for (int i = 0; i < kCellPixels; ++i) {
     const LinearRgb& p = cell.pixels[static_cast<std::size_t>(i)];
-    float along = 0;
-    for (int ch = 0; ch < kChannels; ++ch) along += (Channel(p, ch) - static_cast<float>(kBits.on[from][ch])) * step[ch];
-    if (along > ThresholdOf(i) * length) {
+    const float along = p.r * line.step[0] + p.g * line.step[1] + p.b * line.step[2] - line.start;
+    if (along > ThresholdOf(i) * line.length) {
       split.lit[static_cast<std::size_t>(i / kCellWidth)] |= static_cast<uint8_t>(0x80 >> (i % kCellWidth));
       ++count;
     }
   }
   split.lit_count = static_cast<uint8_t>(count);
   return split;
+}
+
+// The lit pixels of each quarter in the mix of `from` and `to`, as Mix
+// lights them.
+RegionCounts MixCounts(const ColourCell& cell, int from, int to) {
+  const MixLine line = LineOf(from, to);
+  const std::array<float, kChannels>& step = line.step;
+  const float length = line.length, start = line.start;
+  const float* red = cell.by_quarter[0].data();
+  const float* green = cell.by_quarter[1].data();
+  const float* blue = cell.by_quarter[2].data();
+  const float* threshold = kQuarterOrder.threshold.data();
+  RegionCounts counts{};
+  for (int q = 0; q < kColourRegions; ++q) {
+    int count = 0;
+    for (int j = q * kColourRegionPixels; j < (q + 1) * kColourRegionPixels; ++j) {
+      const float along = red[j] * step[0] + green[j] * step[1] + blue[j] * step[2] - start;
+      count += along > threshold[j] * length ? 1 : 0;
+    }
+    counts[static_cast<std::size_t>(q)] = count;
+  }
+  return counts;
 }
 
 Bitmap Complement(const Bitmap& shape) {
@@ -195,6 +285,10 @@ ColourCell MakeColourCell(const std::array<LinearRgb, kCellPixels>& pixels) {
     m.r += p.r;
     m.g += p.g;
     m.b += p.b;
+    const auto place = static_cast<std::size_t>(kQuarterOrder.place[static_cast<std::size_t>(i)]);
+    cell.by_quarter[0][place] = p.r;
+    cell.by_quarter[1][place] = p.g;
+    cell.by_quarter[2][place] = p.b;
   }
   for (std::size_t q = 0; q < cell.means.size(); ++q) {
     LinearRgb& m = cell.means[q];
@@ -224,6 +318,8 @@ GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float wei
       }
     }
   }
+  int best_a = -1, best_b = -1;
+  bool a_is_lit = false;
   for (int a = 0; a < kColours; ++a) {
     for (int b = a + 1; b < kColours; ++b) {
       // b lit on a, or a lit on b: the way with fewer changes.
@@ -231,42 +327,47 @@ GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float wei
       const int a_lit = (a != in_force.foreground) + (b != in_force.background);
       const float changes = static_cast<float>(std::min(a_lit, b_lit)) * weight;
       if (changes >= best_cost) continue;
-      GreySplit mix = Mix(cell, a, b);
-      if (mix.lit_count == 0 || mix.lit_count == kCellPixels) continue;  // one colour: tried above
-      const float cost = changes + DrawingError(CostsOf(cell, CountRegions(mix.lit)), b, a);
+      const RegionCounts counts = MixCounts(cell, a, b);
+      const int lit = TotalLit(counts);
+      if (lit == 0 || lit == kCellPixels) continue;  // one colour: tried above
+      const float cost = changes + DrawingError(CostsOf(cell, counts), b, a);
       if (cost < best_cost) {
         best_cost = cost;
-        if (a_lit < b_lit) {
-          mix.lit = Complement(mix.lit);
-          mix.lit_count = static_cast<uint8_t>(kCellPixels - mix.lit_count);
-          mix.greys = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
-        }
-        best = mix;
+        best_a = a;
+        best_b = b;
+        a_is_lit = a_lit < b_lit;
       }
     }
   }
-  return best;
+  if (best_a < 0) return best;
+  GreySplit mix = Mix(cell, best_a, best_b);
+  if (a_is_lit) {
+    mix.lit = Complement(mix.lit);
+    mix.lit_count = static_cast<uint8_t>(kCellPixels - mix.lit_count);
+    mix.greys = {static_cast<uint8_t>(best_a), static_cast<uint8_t>(best_b)};
+  }
+  return mix;
 }
 
 GreySplit ChooseColourZoneSplit(const ColourCell& cell, uint8_t zone, uint8_t foreground_in_force, float weight) {
-  GreySplit best;
   float best_cost = std::numeric_limits<float>::max();
+  int best = -1;
   for (int f = 0; f < kColours; ++f) {
     if (f == zone) continue;
     const float change = Change(f != foreground_in_force, weight);
     if (change >= best_cost) continue;
-    const GreySplit mix = Mix(cell, zone, f);
-    const float cost = change + DrawingError(CostsOf(cell, CountRegions(mix.lit)), f, zone);
+    const float cost = change + DrawingError(CostsOf(cell, MixCounts(cell, zone, f)), f, zone);
     if (cost < best_cost) {
       best_cost = cost;
-      best = mix;
+      best = f;
     }
   }
-  return best;
+  return Mix(cell, zone, best);
 }
 
 ColourFit FitColours(const ColourCell& cell, const Bitmap& shape, GreyPair in_force, float weight) {
-  return FitTo(CostsOf(cell, CountRegions(shape)), LitPixels(shape), in_force, weight);
+  const RegionCounts counts = CountRegions(shape);
+  return FitTo(CostsOf(cell, counts), TotalLit(counts), in_force, weight);
 }
 
 ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zone, uint8_t foreground_in_force,

@@ -38,6 +38,9 @@ struct ColourCell {
   std::array<LinearRgb, kCellPixels> pixels{};
   std::array<LinearRgb, kColourRegions> means{};
   std::array<LinearRgb, kColourRegions> seen{};
+  // The pixels' light channel by channel (red, green, blue), quarter after
+  // quarter: the order in which the mixes are counted.
+  std::array<std::array<float, kCellPixels>, 3> by_quarter{};
 };
 
 // A cell from its 80 pixel colours.

@@ -2,9 +2,10 @@
 // (OpenPcx, PrepareGeometry, the mode setup, SkipToFirstRow, the conversion,
 // the saving of the .VDT file): a large 8-bit picture of 4000 pixels by 3000
 // and by 12000 lines, and the sample picture (DRCS: with the default options
-// and with the thorough near matching OPP). The time per conversion, the codes
-// of the page, and the resident size, which must not grow with the picture:
-// the file is read once, forwards, one line at a time.
+// and with the thorough near matching OPP, in two greys a cell, DG, and in
+// two colours, DG with CO; the colour mosaic pages, CO). The time per
+// conversion, the codes of the page, and the resident size, which must not
+// grow with the picture: the file is read once, forwards, one line at a time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ struct Rendering {
   bool drcs = false;
   bool thorough = false;  // OPP
   bool colour = false;    // CO: the page in colour
+  bool greys = false;     // DG: the DRCS cells in two greys (in two colours with CO)
 };
 
 // One run's conversion of the picture with the default settings; the page's
@@ -123,6 +125,7 @@ long ConvertOnce(const std::string& pcx_name, const std::string& output_base, Re
   if (rendering.drcs) settings.mode = miralux::ConversionMode::Drcs;
   settings.OPP = rendering.thorough ? 1 : 0;
   settings.CO = rendering.colour ? 1 : 0;
+  settings.DG = rendering.greys ? 1 : 0;
   miralux::PcxReader reader;
   reader.true_colour_accepted = rendering.colour;
   if (!miralux::OpenPcx(settings.PcxName, reader)) return -1;
@@ -211,6 +214,33 @@ void BM_ConvertDrcsSampleThorough(benchmark::State& state) {
   Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240, Rendering{true, true});
 }
 BENCHMARK(BM_ConvertDrcsSampleThorough)->Unit(benchmark::kMillisecond);
+
+// DRCS in two greys a cell (DG) and in two colours (DG and CO): the same
+// pictures, the colour conversion to set beside the grey one.
+void BM_ConvertDrcsGreysLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height, Rendering{.drcs = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsGreysLargePicture)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertDrcsColourLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height,
+          Rendering{.drcs = true, .colour = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsColourLargePicture)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertDrcsGreysSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240,
+          Rendering{.drcs = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsGreysSample)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertDrcsColourSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240,
+          Rendering{.drcs = true, .colour = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsColourSample)->Unit(benchmark::kMillisecond);
 
 // Every file the benchmarks wrote.
 void RemoveTempFiles() {

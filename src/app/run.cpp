@@ -138,8 +138,11 @@ bool ConvertPictureFile(Settings& settings, MinitelLink& link, const std::string
     size = {prepared.width, prepared.height};
   }
   PcxReader reader;
-  // Colour pages read the red, green and blue planes of a true-colour PCX.
-  reader.true_colour_accepted = settings.CO != 0 && settings.mode == ConversionMode::Semigraphic;
+  // Colour pages (mosaics, or DRCS cells with DG) read the red, green and
+  // blue planes of a true-colour PCX.
+  reader.true_colour_accepted =
+      settings.CO != 0 && (settings.mode == ConversionMode::Semigraphic ||
+                           (settings.mode == ConversionMode::Drcs && settings.DG != 0));
   if (!OpenPcxFile(pcx_shown, pcx_path, reader)) {
     if (!prepared_first) HintPictureConversion(settings, start);
     return false;

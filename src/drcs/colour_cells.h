@@ -1,53 +1,125 @@
-// DRCS cells in colour: every cell's 8x10 pixels, in linear light, split
-// between two of the eight colours a colour screen shows, the shape drawn by
-// a DRCS character of the mosaic-side set. The two colours and the split are
-// chosen together for the least squared error in linear light, a colour that
-// differs from the one in force counting against the bytes it costs, as the
-// mosaic colour choice weighs them; once the character is chosen, its own
-// shape gets the colours that suit it.
+// DRCS cells in colour: every cell's 8x10 pixels, in linear light, drawn in
+// two of the eight colours a colour screen shows, the shape a DRCS
+// character. A cell is judged as it is seen: a Minitel's pixels are fine
+// beside what an eye resolves of the screen at arm's length, so the error
+// counted is that of the mean light of each quarter of the cell (4x5
+// pixels), and two colours mixed in a fine pattern show the colour between
+// them. The shape wanted for two colours is that mix: each pixel's place
+// between the two colours against an ordered threshold, which keeps an edge
+// where the picture has one and gives a flat area the same shape wherever
+// it has the same mix, so that one character serves it all. A colour that
+// differs from the one in force counts against the bytes it costs, as the
+// mosaic colour choice weighs them.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
+#include "settings/settings.h"
 #include "drcs/drcs_records.h"
 #include "drcs/grey_cells.h"
 #include "picture/colour_sampling.h"
-#include "semigraphic/colour_choice.h"
 
 namespace miralux {
 
-// The 80 pixel colours of one cell, row by row.
-using CellColours = std::array<LinearRgb, kCellPixels>;
+// The cell's quarters, 4 pixels across and 5 down, in which the light is
+// compared.
+inline constexpr int kColourRegions = 4;
+inline constexpr int kColourRegionPixels = kCellPixels / kColourRegions;
 
-// What a colour change weighs against a cell's squared error summed over its
-// 80 pixels: the two bytes of its code at the mosaic choice's weight a byte,
-// a block's error there counting its height in tenths of a row (a cell's six
-// blocks 20 tenths in all, its 80 pixels a quarter of a tenth each).
-inline constexpr float kColourChangePixelWeight = 2 * kColourByteWeight * 4;
+// One cell's pixels, row by row, and the mean light of each quarter (top
+// left, top right, bottom left, bottom right).
+struct ColourCell {
+  std::array<LinearRgb, kCellPixels> pixels{};
+  std::array<LinearRgb, kColourRegions> means{};
+};
 
-// The two colours and the split of the least squared error plus `weight` for
-// every colour that differs from `in_force`. Each pixel takes the nearer of
-// the two colours; of the two ways to draw a pair (either colour lit), the
-// one with fewer colour changes. A single colour (a space on that
-// background, or the full block in that foreground on the background in
-// force, the one that changes fewer colours) is tried first and wins ties.
-// A pair's sum stops once it is past the best so far.
-GreySplit ChooseColourSplit(const CellColours& cell, GreyPair in_force,
-                            float weight = kColourChangePixelWeight);
+// A cell from its 80 pixel colours.
+ColourCell MakeColourCell(const std::array<LinearRgb, kCellPixels>& pixels);
 
-// The colours that suit a given shape: the lit pixels' colour and the unlit
-// pixels' colour, each of the least squared error plus `weight` when it
-// differs from the colour of its role in force. A shape with no lit pixel
-// gives one colour for the whole cell as background, one of 80 as
+// What a colour change weighs against a cell's error (the squared error of
+// its quarters' light, each times its 20 pixels). Measured on the test
+// pictures by the seen error of the pages: 2 gave the least (4: 8 % more,
+// 8: 30 % more); at 32, the weight of a colour code's two bytes in the
+// mosaic colour choice, a drawing stayed in the colours in force along most
+// of a row, in streaks.
+inline constexpr float kColourChangeWeight = 2;
+
+// The weight of a new character once the sets are full, the grey choice's
+// kDefinitionWeight on this scale (measured as above: 10 gave less error
+// than 5, 20 and 40).
+inline constexpr float kColourDefinitionWeight = 10;
+
+// No cell is left black for what that saves (the grey choice's
+// kBlankSaving): on this scale a dim cell's light weighs almost nothing,
+// and left black it would be owed to the next cell drawn, which shows it
+// as a trail.
+
+// The two colours and the split of the least error plus `weight` for every
+// colour that differs from `in_force`. A single colour (a space on it, or the full block in it, the one
+// that changes fewer colours) is tried first and wins ties; then every pair,
+// drawn as their mix, lit the way that changes fewer colours.
+GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float weight = kColourChangeWeight);
+
+// The split of a text-side (G'0) character: its unlit pixels show `zone`,
+// the background of the zone it stands in, its lit ones the colour of the
+// least error plus `weight` when it is not `foreground_in_force`, drawn as
+// the mix of the two. lit_count 0: no colour mixed with the zone's is worth
+// a pixel.
+GreySplit ChooseColourZoneSplit(const ColourCell& cell, uint8_t zone, uint8_t foreground_in_force,
+                                float weight = kColourChangeWeight);
+
+// A shape's colours and what drawing the cell so costs.
+struct ColourFit {
+  GreyPair colours;
+  float cost = 0;
+};
+
+// The colours that suit a given shape, of the least error plus `weight` for
+// each that differs from the colour of its role in force (the foreground only
+// where the shape has lit pixels, the background only where it has unlit
+// ones). A shape with no lit
+// pixel gives one colour for the whole cell as background, one of 80 as
 // foreground, the other role staying as it is in force.
-GreyPair FitColours(const CellColours& cell, const Bitmap& shape, GreyPair in_force,
-                    float weight = kColourChangePixelWeight);
+ColourFit FitColours(const ColourCell& cell, const Bitmap& shape, GreyPair in_force,
+                     float weight = kColourChangeWeight);
 
-// The squared error of drawing the cell as `shape` in `colours`, plus
-// `weight` for each of them that differs from the colour in force (the
-// foreground only where the shape has lit pixels, the background only where
-// it has unlit ones).
-float ColourDrawnCost(const CellColours& cell, const Bitmap& shape, GreyPair colours, GreyPair in_force,
-                      float weight = kColourChangePixelWeight);
+// The same with the background fixed: a text-side character on its zone's
+// background.
+ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zone, uint8_t foreground_in_force,
+                         float weight = kColourChangeWeight);
+
+// The cost of drawing the cell as `shape` in `colours`, counted as FitColours
+// counts it.
+float ColourDrawnCost(const ColourCell& cell, const Bitmap& shape, GreyPair colours, GreyPair in_force,
+                      float weight = kColourChangeWeight);
+
+// The cell's mean light less the mean light of `shape` drawn in `colours`.
+LinearRgb ColourResidual(const ColourCell& cell, const Bitmap& shape, GreyPair colours);
+
+// The error carried from cell to cell: one entry per cell column for the
+// current text row and one for the next, the mean light a pixel is owed.
+struct ColourCarry {
+  std::vector<LinearRgb> row;
+  std::vector<LinearRgb> next;
+};
+
+// Both rows of `columns` entries, at 0.
+void StartColourCarry(ColourCarry& carry, int columns);
+
+// The next text row: its entries become the current ones.
+void NextColourRow(ColourCarry& carry);
+
+// The residual of cell `column` times the BW propagation (in sixteenths),
+// spread with the weights 7 (right), 3 (below left), 5 (below) and 1 (below
+// right) in sixteenths.
+void CarryColourError(ColourCarry& carry, int column, LinearRgb residual, int propagation);
+
+// The cell `column` from the DRCS grid's sample rows of its character row,
+// each sample repeated over the pixels it stands for as RD asks, with the
+// light carried to the cell added, every channel held within -0.5..1.5.
+ColourCell BuildColourCell(const std::vector<std::vector<LinearRgb>>& rows, const Settings& settings, int column,
+                           const ColourCarry& carry);
 
 }  // namespace miralux

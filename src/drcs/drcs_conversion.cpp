@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drcs/character_choice.h"
+#include "drcs/colour_cell_choice.h"
 #include "drcs/download_codes.h"
 #include "drcs/glyph_tables.h"
 #include "drcs/grey_choice.h"
@@ -122,6 +123,7 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
   // would constrain. Its own copy of the settings keeps OP switched on by OPX.
   Settings grey_choice = settings;
   grey_choice.ODM = 0;
+  if (state.colour_cells) BeginColourSampling(reader, settings.L.black, sampling.limit_range, state.colour_sampling);
   uint8_t rows_since_download = 0;
   int row_offset = 0;
   platform::ConsoleWrite(kRowLabel);
@@ -137,8 +139,12 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
     DownloadBatchIfDue(conversion, settings, state, rows_since_download);
 
     const bool first_row = sampling.decoded_rows == 0;
-    FillRowLines(reader, sampling, settings, state.grey_cells ? kFullLuminance : kSixBitLuminance);
-    if (!state.grey_cells) QuantiseRows(sampling, settings, first_row);
+    if (state.colour_cells) {
+      SampleColourRows(reader, sampling, state.colour_sampling, settings.RD.y);
+    } else {
+      FillRowLines(reader, sampling, settings, state.grey_cells ? kFullLuminance : kSixBitLuminance);
+      if (!state.grey_cells) QuantiseRows(sampling, settings, first_row);
+    }
 
     int32_t deadline = 0;
     for (int c = 0; c < settings.M.width; ++c) {
@@ -147,7 +153,9 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
         deadline = ReadTicks() + kSpinnerTicks;
       }
       state.column = static_cast<uint8_t>(c);
-      if (state.grey_cells) {
+      if (state.colour_cells) {
+        if (!ChooseColourCell(grey_choice, state, PlaceOf(conversion.encoder, settings, c, y))) return false;
+      } else if (state.grey_cells) {
         if (!ChooseGreyCell(grey_choice, sampling, state, PlaceOf(conversion.encoder, settings, c, y))) return false;
       } else {
         BuildCell(sampling, settings, state);
@@ -156,7 +164,11 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
       }
       PlaceCell(conversion, settings, sampling, state, y);
     }
-    if (state.grey_cells) NextGreyRow(state.grey_carry);
+    if (state.colour_cells) {
+      NextColourRow(state.colour_carry);
+    } else if (state.grey_cells) {
+      NextGreyRow(state.grey_carry);
+    }
     rows_since_download = static_cast<uint8_t>(rows_since_download + 1);
     platform::ConsoleWrite(std::string(" \b") + std::string(progress.size(), kBackspace));
     row_offset += sampling.v_factor;

@@ -59,6 +59,7 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   if (settings.CF > 7) settings.CF = 0;
   if (settings.TT > 3) settings.TT = 0;
   state.grey_cells = settings.DG != 0 && settings.mode == ConversionMode::Drcs;
+  state.colour_cells = state.grey_cells && settings.CO != 0;
   if (state.grey_cells) {
     // In greys the characters are drawn at normal size, from both sets.
     settings.TT = 0;
@@ -116,6 +117,7 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   state.remaining_chars = static_cast<uint16_t>(state.sets[0].capacity + state.sets[1].capacity);
   state.remaining_cells = static_cast<uint16_t>(window.height * window.width);
   StartGreyCarry(state.grey_carry, cells_across);
+  StartColourCarry(state.colour_carry, cells_across);
 }
 
 }  // namespace miralux

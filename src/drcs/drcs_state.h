@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "drcs/drcs_records.h"
+#include "drcs/colour_cells.h"
 #include "drcs/glyph_tables.h"
 #include "drcs/grey_cells.h"
+#include "picture/colour_sampling.h"
 #include "videotex/code_stream.h"
 
 namespace miralux {
@@ -40,6 +42,13 @@ struct DrcsState {
   CellGreys grey_cell{};            // the pixel greys of the current cell
   GreyPair grey_colours;            // the greys it is drawn in
   GreyCarry grey_carry;             // the error carried on to the cells around
+
+  // DG with CO: the same cells in two of the eight colours (grey_cells is
+  // on too, grey_colours holding the colours).
+  bool colour_cells = false;
+  ColourSampling colour_sampling;   // the picture's light on the DRCS grid
+  ColourCell colour_cell;           // the current cell's pixels
+  ColourCarry colour_carry;         // the light carried on to the cells around
 };
 
 }  // namespace miralux

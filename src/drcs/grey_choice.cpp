@@ -14,35 +14,6 @@ namespace {
 constexpr int kTextSet = 0;
 constexpr int kMosaicSet = 1;
 
-// A shape of every pixel lit: the full block, DEL.
-Bitmap FullShape() {
-  Bitmap full;
-  full.fill(0xFF);
-  return full;
-}
-
-// The shape a choice draws: a DRCS character's own, the full block, or none
-// (the space).
-Bitmap ShapeOf(const DrcsState& state) {
-  switch (state.choice.kind) {
-    case ChoiceKind::Full:
-      return FullShape();
-    case ChoiceKind::DrcsG0:
-      return PatternOf(state.patterns, kTextSet, state.choice.number);
-    case ChoiceKind::DrcsG1:
-      return PatternOf(state.patterns, kMosaicSet, state.choice.number);
-    default:
-      return Bitmap{};
-  }
-}
-
-// Pixels where two shapes agree.
-int Agreement(const Bitmap& a, const Bitmap& b) {
-  int differ = 0;
-  for (std::size_t r = 0; r < a.size(); ++r) differ += std::popcount(static_cast<unsigned>(a[r] ^ b[r]));
-  return kCellPixels - differ;
-}
-
 // The first set 0 character of exactly `shape` (its complement would need
 // inverse video, whose codes cost more than they save): its number, or 0.
 uint8_t FindTextSetShape(const DrcsState& state, const GreySplit& shape) {
@@ -63,21 +34,6 @@ struct GreyOption {
 
 void Consider(GreyOption& best, const GreyOption& option) {
   if (option.cost < best.cost) best = option;
-}
-
-// What leaving the cell black saves (see kBlankSaving): with OV, where the
-// row so far ends in a cell that was left black too (or the row begins
-// here); 0 where the cursor is at the cell anyway, or without OV.
-int BlankSaving(const Settings& settings, const DrcsState& state) {
-  if (settings.OV == 0) return 0;
-  if (state.column == 0) return kBlankSaving;
-  // The choice and greys are still those of the cell to the left: a space
-  // (or a character in one grey, written as one) on black.
-  const GreyPair left = state.grey_colours;
-  const ChoiceKind kind = state.choice.kind;
-  const bool drcs = kind == ChoiceKind::DrcsG0 || kind == ChoiceKind::DrcsG1;
-  const bool space = kind == ChoiceKind::Blank || (drcs && left.foreground == left.background);
-  return space && left.background == kBlack ? kBlankSaving : 0;
 }
 
 // The colours of a shape drawn from set 0: the lit pixels' fitted grey on
@@ -158,26 +114,67 @@ bool ChooseAmongSets(const Settings& settings, DrcsState& state, const GreySplit
   }
 
   if (best.cost == std::numeric_limits<int>::max()) return false;
-  if (best.new_in_text_set) {
-    state.cell.bits = text.lit;
-    state.cell.lit = text.lit_count;
-    state.choice = CellChoice{};
-    AllocateCharacterIn(state, kTextSet);
-    state.choice.quality = static_cast<uint8_t>(quality);
-    return true;
-  }
-  if (best.new_in_mosaic_set) {
-    // A near character within the PE threshold is still taken before a new
-    // one, as in every DRCS page.
-    state.choice = CellChoice{};
-    if (settings.OP != 0 && NearMatch(settings, state)) return true;
-    return AllocateCharacterIn(state, kMosaicSet);
+  if (best.new_in_text_set || best.new_in_mosaic_set) {
+    return TakeNewCharacter(settings, state, best.new_in_text_set, text, static_cast<uint8_t>(quality));
   }
   state.choice = best.choice;
   return true;
 }
 
 }  // namespace
+
+int Agreement(const Bitmap& a, const Bitmap& b) {
+  int differ = 0;
+  for (std::size_t r = 0; r < a.size(); ++r) differ += std::popcount(static_cast<unsigned>(a[r] ^ b[r]));
+  return kCellPixels - differ;
+}
+
+Bitmap FullShape() {
+  Bitmap full;
+  full.fill(0xFF);
+  return full;
+}
+
+Bitmap ShapeOf(const DrcsState& state) {
+  switch (state.choice.kind) {
+    case ChoiceKind::Full:
+      return FullShape();
+    case ChoiceKind::DrcsG0:
+      return PatternOf(state.patterns, kTextSet, state.choice.number);
+    case ChoiceKind::DrcsG1:
+      return PatternOf(state.patterns, kMosaicSet, state.choice.number);
+    default:
+      return Bitmap{};
+  }
+}
+
+int BlankSaving(const Settings& settings, const DrcsState& state) {
+  if (settings.OV == 0) return 0;
+  if (state.column == 0) return kBlankSaving;
+  // The choice and greys are still those of the cell to the left: a space
+  // (or a character in one grey, written as one) on black.
+  const GreyPair left = state.grey_colours;
+  const ChoiceKind kind = state.choice.kind;
+  const bool drcs = kind == ChoiceKind::DrcsG0 || kind == ChoiceKind::DrcsG1;
+  const bool space = kind == ChoiceKind::Blank || (drcs && left.foreground == left.background);
+  return space && left.background == kBlack ? kBlankSaving : 0;
+}
+
+bool TakeNewCharacter(const Settings& settings, DrcsState& state, bool in_text_set, const GreySplit& text,
+                      uint8_t quality) {
+  state.choice = CellChoice{};
+  if (in_text_set) {
+    state.cell.bits = text.lit;
+    state.cell.lit = text.lit_count;
+    if (!AllocateCharacterIn(state, kTextSet)) return false;
+    state.choice.quality = quality;
+    return true;
+  }
+  // A near character within the PE threshold is still taken before a new
+  // one, as in every DRCS page.
+  if (settings.OP != 0 && NearMatch(settings, state)) return true;
+  return AllocateCharacterIn(state, kMosaicSet);
+}
 
 int64_t DefinitionWeight(const DrcsState& state) {
   // The weight counts one set's worth of characters: the second set is there

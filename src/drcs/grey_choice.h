@@ -38,6 +38,29 @@ struct GreyPlace {
 // for each), since a character left over serves no cell.
 int64_t DefinitionWeight(const DrcsState& state);
 
+// The shape of every pixel lit: the full block, DEL.
+Bitmap FullShape();
+
+// The shape state.choice draws: a DRCS character's own, the full block, or
+// none (the space).
+Bitmap ShapeOf(const DrcsState& state);
+
+// Pixels where two shapes agree.
+int Agreement(const Bitmap& a, const Bitmap& b);
+
+// What leaving the cell state.column black saves (see kBlankSaving): with OV,
+// where the row so far ends in a cell that was left black too (state.choice
+// and state.grey_colours are still the cell to the left's), or the row
+// begins here; 0 where the cursor is at the cell anyway, or without OV.
+int BlankSaving(const Settings& settings, const DrcsState& state);
+
+// Takes the cell as a new character: in set 0 with the shape `text`
+// (credited `quality` agreeing pixels), or else in set 1 with the cell's own
+// shape (state.cell), a near character within the PE threshold taken before
+// it, as in every DRCS page. False when that set is full.
+bool TakeNewCharacter(const Settings& settings, DrcsState& state, bool in_text_set, const GreySplit& text,
+                      uint8_t quality);
+
 // Fills state.grey_cell, state.cell, state.choice and state.grey_colours for
 // cell state.column at `place`. `settings` are the choice's (PrepareCellChoice
 // may switch OP on). False only when a new character is needed and both sets

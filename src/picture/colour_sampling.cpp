@@ -159,6 +159,20 @@ void BeginColourSampling(const PcxReader& reader, int black, int range, ColourSa
   colour.line_left = 0;
 }
 
+LinearRgb ShownColour(uint8_t colour) {
+  // Grey order to the terminal's code: blue 1 is code 4, red 2 code 1, ...
+  constexpr std::array<int, 8> kCode = {0, 4, 1, 5, 2, 6, 3, 7};
+  const int code = kCode[colour & 7];
+  return {(code & 1) ? 1.0f : 0.0f, (code & 2) ? 1.0f : 0.0f, (code & 4) ? 1.0f : 0.0f};
+}
+
+void SampleColourRows(PcxReader& reader, Sampling& sampling, ColourSampling& colour, int count) {
+  colour.cell_rows.resize(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::vector<LinearRgb>& row : colour.cell_rows) {
+    AverageColourRows(reader, sampling, colour, sampling.vertical_steps.top, row);
+  }
+}
+
 void SampleColourRow(PcxReader& reader, Sampling& sampling, ColourSampling& colour) {
   const VerticalSteps& steps = sampling.vertical_steps;
   AverageColourRows(reader, sampling, colour, steps.top, colour.rows[0]);

@@ -50,7 +50,13 @@ struct ColourSampling {
   std::vector<double> row_sums;             // a sample row's light being added up, 3 x target_width
   int64_t line_left = 0;                    // 16.16 part of that line not yet taken by a sample row
   std::array<std::vector<LinearRgb>, 3> rows;  // top, middle, bottom sample rows of a character row
+  std::vector<std::vector<LinearRgb>> cell_rows;  // the DRCS grid: every sample row of a character row
 };
+
+// The light a colour screen shows for a colour index (numbered by grey
+// level: 0 black, 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow,
+// 7 white): code bit 0 red, bit 1 green, bit 2 blue, each fully on or off.
+LinearRgb ShownColour(uint8_t colour);
 
 // Makes the linear palette; `black` and `range` (the L setting's limits on
 // the 0..255 scale) stretch every stored channel value as the grey path
@@ -63,5 +69,9 @@ void BeginColourSampling(const PcxReader& reader, int black, int range, ColourSa
 // source rectangle, or past the end of the data, are colour 0 (black for a
 // true-colour picture).
 void SampleColourRow(PcxReader& reader, Sampling& sampling, ColourSampling& colour);
+
+// Fills colour.cell_rows with the next `count` sample rows, each the
+// vertical step of the DRCS grid (vertical_steps.top) averaged down.
+void SampleColourRows(PcxReader& reader, Sampling& sampling, ColourSampling& colour, int count);
 
 }  // namespace miralux

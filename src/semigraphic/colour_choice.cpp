@@ -155,13 +155,6 @@ int ChangeBytes(uint8_t a, uint8_t b, uint8_t p, uint8_t q) {
 
 }  // namespace
 
-LinearRgb ShownColour(ColourIndex colour) {
-  // Grey order to the terminal's code: blue 1 is code 4, red 2 code 1, ...
-  constexpr std::array<int, kColours> kCode = {0, 4, 1, 5, 2, 6, 3, 7};
-  const int code = kCode[colour & 7];
-  return {(code & 1) ? 1.0f : 0.0f, (code & 2) ? 1.0f : 0.0f, (code & 4) ? 1.0f : 0.0f};
-}
-
 void BeginColourChoice(int cells, ColourChoiceState& state) {
   state.carried.assign(2 * static_cast<std::size_t>(std::max(cells, 0)) + 1, LinearRgb{});
 }

@@ -18,11 +18,6 @@
 
 namespace miralux {
 
-// The light a colour screen shows for a colour index (numbered by grey
-// level: 0 black, 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow,
-// 7 white).
-LinearRgb ShownColour(ColourIndex colour);
-
 // What one byte of a cell's codes (its character when it does not repeat the
 // cell before, a colour code two) weighs against its squared error in linear
 // light, each block's times its height in tenths of a row: measured on the

@@ -98,6 +98,14 @@ TEST(ColourPage, ATrueColourPictureGivesItsColours) {
   ExpectRedAndBlue(dir.Read("RB.VDT"));
 }
 
+TEST(ColourPage, DrcsCellsInColourGiveThePicturesColours) {
+  ScratchDir dir;
+  dir.Write("RB.PCX", RedAndBluePcx());
+  const auto result = RunMiralux({"RB.PCX", "/D+", "/DG+", "/CO+"}, InDir(dir));
+  EXPECT_EQ(testing::Line(result.out, 1), "Image 'RB.PCX' 80x72x16777216 => 80x72 => 320x240 (DRCS)");
+  ExpectRedAndBlue(dir.Read("RB.VDT"));
+}
+
 TEST(ColourPage, AnyPictureIsPreparedInColourByTheCompanion) {
   ScratchDir dir;
   dir.Write("rb.ppm", RedAndBluePpm());

@@ -1,5 +1,6 @@
-// Cells in colour, worked by hand: the two colours and the split chosen
-// together with the colours in force, and the colours fitted to a shape.
+// Cells in colour, worked by hand: the two colours and their mix chosen
+// together with the colours in force, the colours fitted to a shape, the
+// light owed to the cells around and the cell built from the sample rows.
 #include "drcs/colour_cells.h"
 
 #include <gtest/gtest.h>
@@ -7,115 +8,148 @@
 namespace miralux {
 namespace {
 
-constexpr LinearRgb kRed{1, 0, 0}, kGreen{0, 1, 0}, kBlue{0, 0, 1}, kYellow{1, 1, 0};
-// Colour indices, by grey level.
-constexpr uint8_t kBlueIndex = 1, kRedIndex = 2, kGreenIndex = 4, kYellowIndex = 6, kWhiteIndex = 7;
+constexpr LinearRgb kRedLight{1, 0, 0}, kGreenLight{0, 1, 0}, kBlueLight{0, 0, 1}, kYellowLight{1, 1, 0};
 
-// A cell whose pixels lit in `shape` are `lit` and the others `unlit`.
-CellColours Drawn(const Bitmap& shape, LinearRgb lit, LinearRgb unlit) {
-  CellColours cell{};
-  for (int i = 0; i < kCellPixels; ++i) {
-    cell[static_cast<std::size_t>(i)] = (shape[static_cast<std::size_t>(i / 8)] >> (7 - i % 8) & 1) ? lit : unlit;
-  }
-  return cell;
+// Every pixel of the cell in one light, or `right` in columns 4 to 7.
+ColourCell Halves(LinearRgb left, LinearRgb right) {
+  std::array<LinearRgb, kCellPixels> pixels{};
+  for (int i = 0; i < kCellPixels; ++i) pixels[static_cast<std::size_t>(i)] = i % 8 < 4 ? left : right;
+  return MakeColourCell(pixels);
 }
 
-// A diagonal stroke with a dot: no half, no row pattern.
-constexpr Bitmap kShape = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00, 0x18};
+ColourCell Flat(LinearRgb light) { return Halves(light, light); }
 
-TEST(ColourSplit, TwoPureColoursInAShape) {
-  // kShape's 10 pixels red on 70 green; a change weighs 32 unless said.
+Bitmap Rows(uint8_t even, uint8_t odd) {
+  Bitmap shape;
+  for (std::size_t r = 0; r < shape.size(); ++r) shape[r] = r % 2 == 0 ? even : odd;
+  return shape;
+}
+
+const Bitmap kRightHalf = Rows(0x0F, 0x0F);
+// The 4x4 ordered thresholds lit below one half: a checkerboard; below one
+// quarter: every other pixel of every other row.
+const Bitmap kHalfMix = Rows(0xAA, 0x55);
+const Bitmap kQuarterMix = Rows(0xAA, 0x00);
+
+TEST(ColourSplit, TheColoursAndTheirMixAreChosenWithTheColoursInForce) {
   struct Case {
     const char* what;
+    ColourCell cell;
     GreyPair in_force;
-    float weight;
     GreyPair colours;  // foreground (lit), background
-    bool inverse;      // the shape drawn is the complement of kShape
-    float cost;
+    Bitmap lit;
+    float cost;        // the changes, and what error is left
   };
   const Case cases[] = {
-      // Changes free: the two colours exactly; either way round changes
-      // two, and the later colour (green) is lit.
-      {"changes free", {kWhiteIndex, 0}, 0, {kGreenIndex, kRedIndex}, true, 0},
-      // Red and green both new would cost 64: green lit on the black in
-      // force, the red pixels left black (10 x 1), costs 42.
-      {"both new", {kWhiteIndex, 0}, kColourChangePixelWeight, {kGreenIndex, 0}, true, 42},
-      // Red in force as foreground: red lit keeps it, green only changes.
-      {"red in force", {kRedIndex, 0}, kColourChangePixelWeight, {kRedIndex, kGreenIndex}, false, 32},
-      // Both in force the other way round: the inverse shape, no change.
-      {"inverse in force", {kGreenIndex, kRedIndex}, kColourChangePixelWeight, {kGreenIndex, kRedIndex}, true, 0},
+      // Red and green both new, either way round: the later (green) lit.
+      {"two pure colours, halves", Halves(kRedLight, kGreenLight), {kWhite, kBlack}, {kGreen, kRed}, kRightHalf, 4},
+      // Green in force as background: red lit on it changes one colour.
+      {"one in force", Halves(kRedLight, kGreenLight), {kWhite, kGreen}, {kRed, kGreen}, Rows(0xF0, 0xF0), 2},
+      // Orange is half red, half yellow: their checkerboard.
+      {"a flat colour between two", Flat({1, 0.5f, 0}), {kWhite, kBlack}, {kYellow, kRed}, kHalfMix, 4},
+      // Mid grey, white on the black in force: the same checkerboard, so
+      // that one character serves both.
+      {"the same mix of another pair", Flat({0.5f, 0.5f, 0.5f}), {kWhite, kBlack}, {kWhite, kBlack}, kHalfMix, 0},
+      // A quarter of blue: 6 of the top quarters' 20 pixels lit and 4 of the
+      // bottom ones' (0.3 and 0.2 shown for 0.25), 4 x 20 x 0.05^2 left.
+      {"a quarter of blue", Flat({0, 0, 0.25f}), {kBlue, kBlack}, {kBlue, kBlack}, kQuarterMix, 0.2f},
+      // One colour: a space on it (a tie with the full block goes to the space).
+      {"uniform", Flat(kRedLight), {kWhite, kBlack}, {kWhite, kRed}, Bitmap{}, 2},
+      {"uniform, as in force", Flat(kRedLight), {kRed, kBlack}, {kRed, kBlack}, Rows(0xFF, 0xFF), 0},
   };
-  const CellColours cell = Drawn(kShape, kRed, kGreen);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const GreySplit split = ChooseColourSplit(cell, c.in_force, c.weight);
+    const GreySplit split = ChooseColourSplit(c.cell, c.in_force);
     EXPECT_EQ(split.greys.foreground, c.colours.foreground);
     EXPECT_EQ(split.greys.background, c.colours.background);
-    Bitmap expected = kShape;
-    if (c.inverse) {
-      for (auto& row : expected) row = static_cast<uint8_t>(~row);
-    }
-    EXPECT_EQ(split.lit, expected);
-    EXPECT_EQ(split.lit_count, LitPixels(expected));
-    EXPECT_FLOAT_EQ(ColourDrawnCost(cell, split.lit, split.greys, c.in_force, c.weight), c.cost);
+    EXPECT_EQ(split.lit, c.lit);
+    EXPECT_EQ(split.lit_count, LitPixels(c.lit));
+    EXPECT_NEAR(ColourDrawnCost(c.cell, split.lit, split.greys, c.in_force), c.cost, 1e-4);
   }
 }
 
-TEST(ColourSplit, UniformColourIsOneColour) {
-  CellColours blue{};
-  blue.fill(kBlue);
-  // Blue as the foreground in force: the full block, no change.
-  GreySplit split = ChooseColourSplit(blue, {kBlueIndex, 0});
-  EXPECT_EQ(split.lit_count, kCellPixels);
-  EXPECT_EQ(split.greys.foreground, kBlueIndex);
-  EXPECT_EQ(split.greys.background, 0);
-  // Nothing in force: a space on blue (a tie with the full block).
-  split = ChooseColourSplit(blue, {kWhiteIndex, 0});
+TEST(ColourSplit, AColourWorthLessThanItsChangeIsLeftOut) {
+  // A faint blue right half on black: one change (2) weighs more than the
+  // error it takes away (40 pixels x 0.02^2).
+  const ColourCell cell = Halves({0, 0, 0}, {0, 0, 0.02f});
+  const GreySplit split = ChooseColourSplit(cell, {kWhite, kBlack});
   EXPECT_EQ(split.lit_count, 0);
-  EXPECT_EQ(split.greys.foreground, kWhiteIndex);
-  EXPECT_EQ(split.greys.background, kBlueIndex);
+  EXPECT_EQ(split.greys.background, kBlack);
 }
 
-TEST(ColourSplit, AColourChangeWeighsAgainstTheError) {
-  // Two yellow pixels on black.
-  Bitmap two{};
-  two[4] = 0x18;
-  const CellColours cell = Drawn(two, kYellow, LinearRgb{});
-  // White in force: drawn white they leave 2 x 1 at no change, less than
-  // black (2 x 2) or yellow (a change).
-  GreySplit split = ChooseColourSplit(cell, {kWhiteIndex, 0});
-  EXPECT_EQ(split.lit, two);
-  EXPECT_EQ(split.greys.foreground, kWhiteIndex);
-  // Blue in force (2 x 3): left black, a space, the 4 less than a change.
-  ASSERT_GT(kColourChangePixelWeight, 4.0f);
-  split = ChooseColourSplit(cell, {kBlueIndex, 0});
-  EXPECT_EQ(split.lit_count, 0);
-  EXPECT_EQ(split.greys.background, 0);
-  // With no weight for a change the two pixels are drawn yellow.
-  split = ChooseColourSplit(cell, {kBlueIndex, 0}, 0);
-  EXPECT_EQ(split.lit, two);
-  EXPECT_EQ(split.greys.foreground, kYellowIndex);
+TEST(ColourZoneSplit, TheZonesBackgroundStaysAndOneColourIsMixedWithIt) {
+  const GreySplit split = ChooseColourZoneSplit(Halves(kBlueLight, kYellowLight), kBlue, kWhite);
+  EXPECT_EQ(split.greys.foreground, kYellow);
+  EXPECT_EQ(split.greys.background, kBlue);
+  EXPECT_EQ(split.lit, kRightHalf);
+  // Nothing but the zone's colour: no pixel is worth lighting.
+  EXPECT_EQ(ChooseColourZoneSplit(Flat(kBlueLight), kBlue, kWhite).lit_count, 0);
 }
 
-TEST(ColourFit, ColoursForAGivenShape) {
-  const CellColours cell = Drawn(kShape, kRed, kGreen);
-  // Free changes: the shape's own colours.
-  GreyPair fit = FitColours(cell, kShape, {kWhiteIndex, 0}, 0);
-  EXPECT_EQ(fit.foreground, kRedIndex);
-  EXPECT_EQ(fit.background, kGreenIndex);
-  // White in force leaves the red pixels 10 x 2, less than red's change:
-  // kept; black under the 70 green ones leaves 70: changed to green.
-  fit = FitColours(cell, kShape, {kWhiteIndex, 0});
-  EXPECT_EQ(fit.foreground, kWhiteIndex);
-  EXPECT_EQ(fit.background, kGreenIndex);
-  // The full block takes one colour as foreground, the background kept.
-  Bitmap full{};
-  full.fill(0xFF);
-  CellColours green{};
-  green.fill(kGreen);
-  fit = FitColours(green, full, {kWhiteIndex, kBlueIndex});
-  EXPECT_EQ(fit.foreground, kGreenIndex);
-  EXPECT_EQ(fit.background, kBlueIndex);
+TEST(FitColours, AShapeGetsTheColoursOfItsPixelsOrThoseInForce) {
+  const ColourCell cell = Halves(kBlueLight, kYellowLight);
+  // The right half lit: yellow on blue, two changes.
+  ColourFit fit = FitColours(cell, kRightHalf, {kWhite, kBlack});
+  EXPECT_EQ(fit.colours.foreground, kYellow);
+  EXPECT_EQ(fit.colours.background, kBlue);
+  EXPECT_FLOAT_EQ(fit.cost, 4);
+  // Its complement: the same drawing the other way round.
+  fit = FitColours(cell, Rows(0xF0, 0xF0), {kWhite, kBlack});
+  EXPECT_EQ(fit.colours.foreground, kBlue);
+  EXPECT_EQ(fit.colours.background, kYellow);
+  // The checkerboard: every quarter half lit, so the cell shows the mean of
+  // the two colours throughout. Each channel wants 0 on one half and 1 on
+  // the other: 0.5 shown leaves 80 x 0.25 a channel, 60 in all, with
+  // colours that differ in every channel; blue and yellow are in force.
+  fit = FitColours(cell, kHalfMix, {kYellow, kBlue});
+  EXPECT_FLOAT_EQ(fit.cost, 60);
+  // The space gives one colour for the whole cell, as background.
+  fit = FitColours(Flat(kGreenLight), Bitmap{}, {kWhite, kBlack});
+  EXPECT_EQ(fit.colours.foreground, kWhite);
+  EXPECT_EQ(fit.colours.background, kGreen);
+  EXPECT_FLOAT_EQ(fit.cost, 2);
+  // On a given zone only the foreground is fitted.
+  fit = FitZoneColours(cell, kRightHalf, kBlack, kWhite);
+  EXPECT_EQ(fit.colours.foreground, kYellow);
+  EXPECT_EQ(fit.colours.background, kBlack);
+  EXPECT_FLOAT_EQ(fit.cost, 40 + 2);  // the blue half shown black, and the change to yellow
+}
+
+TEST(ColourCarry, TheLightLeftIsOwedToTheCellsAround) {
+  // Orange drawn all red leaves half the green owed.
+  const LinearRgb residual = ColourResidual(Flat({1, 0.5f, 0}), Bitmap{}, {kWhite, kRed});
+  EXPECT_FLOAT_EQ(residual.r, 0);
+  EXPECT_FLOAT_EQ(residual.g, 0.5f);
+  EXPECT_FLOAT_EQ(residual.b, 0);
+
+  ColourCarry carry;
+  StartColourCarry(carry, 3);
+  CarryColourError(carry, 0, {0, 0.5f, 0}, 16);
+  EXPECT_FLOAT_EQ(carry.row[1].g, 0.5f * 7 / 16);
+  EXPECT_FLOAT_EQ(carry.next[0].g, 0.5f * 5 / 16);
+  EXPECT_FLOAT_EQ(carry.next[1].g, 0.5f * 1 / 16);  // nothing below left of column 0
+  NextColourRow(carry);
+  EXPECT_FLOAT_EQ(carry.row[0].g, 0.5f * 5 / 16);
+  EXPECT_FLOAT_EQ(carry.next[0].g, 0);
+}
+
+TEST(BuildColourCell, SamplesRepeatedAsRdSaysWithTheLightOwed) {
+  Settings settings;
+  settings.RD.x = 4;  // 4 samples across a cell, 5 down: each stands for 2 x 2 pixels
+  settings.RD.y = 5;
+  std::vector<std::vector<LinearRgb>> rows(5, std::vector<LinearRgb>(8));
+  rows[0][4] = {1, 0, 0};  // cell 1's first sample
+  rows[4][7] = {0, 0, 1};  // its last
+  ColourCarry carry;
+  StartColourCarry(carry, 2);
+  carry.row[1] = {0.75f, 0, 0.1f};
+  const ColourCell cell = BuildColourCell(rows, settings, 1, carry);
+  EXPECT_FLOAT_EQ(cell.pixels[0].r, 1.5f);  // 1.75 held at what may be owed
+  EXPECT_FLOAT_EQ(cell.pixels[9].r, 1.5f);  // row 1, column 1: the same sample
+  EXPECT_FLOAT_EQ(cell.pixels[2].r, 0.75f);
+  EXPECT_FLOAT_EQ(cell.pixels[79].b, 1.1f);
+  EXPECT_FLOAT_EQ(cell.pixels[70].b, 1.1f);  // row 8, column 6
+  EXPECT_FLOAT_EQ(cell.pixels[69].b, 0.1f);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct Layout {
   uint8_t columns = 40;
   uint8_t greys = 0;  // DG: the cells in two greys each
   uint8_t set1_count = 94;  // characters set 1 may use
+  uint8_t colour = 0;  // CO, with DG: the cells in two of the eight colours each
 };
 
 const Layout kLayouts[] = {
@@ -67,6 +68,13 @@ const Layout kLayouts[] = {
     {"greys, MT 3", 3, 0, 0, 1, 24, 40, 1},
     {"greys, roll mode, MT 0", 0, 0, 0, 1, 30, 40, 1},
     {"greys, a window, MT 2", 2, 0, 0, 3, 12, 20, 1},
+    // In colour: the same sets and attributes, any two of the eight colours.
+    {"colours, MT 0", 0, 0, 0, 1, 24, 40, 1, 94, 1},
+    {"colours, MT 1,-2", 1, -2, 0, 1, 24, 40, 1, 94, 1},
+    {"colours, roll mode, MT 0", 0, 0, 0, 1, 30, 40, 1, 94, 1},
+    {"colours, a window, MT 2", 2, 0, 0, 3, 12, 20, 1, 94, 1},
+    // Set 1 kept small: set 0 takes the characters on its zones' backgrounds.
+    {"colours, set 1 of 10, MT 0", 0, 0, 0, 1, 24, 40, 1, 10, 1},
 };
 
 // A test's name from its layout's: letters and digits, '-' as "minus".
@@ -95,6 +103,7 @@ class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::With
     settings_.MT = {layout.method, layout.n};
     settings_.TT = layout.size;
     settings_.DG = layout.greys;
+    settings_.CO = layout.colour;
     settings_.G1.count = layout.set1_count;
     settings_.M = {0, layout.first_row, layout.columns, layout.rows};
     settings_.C.port = 1;  // the live codes go to live_ (no port is opened)

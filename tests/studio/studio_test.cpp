@@ -285,6 +285,7 @@ TEST_F(StudioTest, TheDownloadIsWhatTheCommandShownWrites) {
       {"drcs-greys", "", "/DG+"},
       {"semigraphic", "/M0='Bonjour a tous' /OR-", ""},
       {"semigraphic-colour", "/M=4,2,30,20", "/CO+"},
+      {"drcs-colour", "", "/DG+ /CO+"},
   };
   for (const Case& c : cases) {
     const std::string json = ConvertSample(c.mode, c.options);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -65,8 +66,12 @@ Settings PageSettings(const Mode& mode, const std::string& options, bool& parsed
   return settings;
 }
 
-// A page in colour: /CO+ applies to the mosaics only.
-bool InColour(const Settings& settings) { return settings.CO != 0 && settings.mode == ConversionMode::Semigraphic; }
+// A page in colour: /CO+ applies to the mosaics and to the DRCS cells in two
+// colours (/DG+).
+bool InColour(const Settings& settings) {
+  return settings.CO != 0 && (settings.mode == ConversionMode::Semigraphic ||
+                              (settings.mode == ConversionMode::Drcs && settings.DG != 0));
+}
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -266,7 +271,11 @@ ConversionOutcome Convert(const ConversionRequest& request, Studio& studio) {
     steps.push_back(std::move(prep));
   }
   conversion->arguments = {converted};
-  if (!mode.item.empty()) conversion->arguments.emplace_back(mode.item);
+  for (std::size_t at = 0; at < mode.item.size();) {
+    const std::size_t end = std::min(mode.item.find(' ', at), mode.item.size());
+    conversion->arguments.emplace_back(mode.item.substr(at, end - at));
+    at = end + 1;
+  }
   conversion->arguments.insert(conversion->arguments.end(), items.begin(), items.end());
   conversion->arguments.emplace_back(kIgnoreOptionFiles);
   std::vector<std::string> convert = {studio.miralux};

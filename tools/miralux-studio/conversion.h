@@ -34,8 +34,8 @@ struct ConversionOutcome {
   std::shared_ptr<Conversion> conversion;  // on success, kept in the store
 };
 
-// The modes a page offers: the name the page gives, the option that selects
-// it (empty for the program's default). A new mode is one more entry.
+// The modes a page offers: the name the page gives, the options that select
+// it, between spaces (empty for the program's default). A new mode is one more entry.
 struct Mode {
   std::string_view name;
   std::string_view item;
@@ -46,6 +46,7 @@ inline constexpr Mode kModes[] = {
     {"drcs-greys", "/DG+"},  // DRCS characters, each in two greys
     {"photo", "/J+"},
     {"semigraphic-colour", "/CO+"},  // mosaics, each cell in two of the eight colours of a colour screen
+    {"drcs-colour", "/DG+ /CO+"},    // DRCS characters, each in two of those colours
 };
 
 inline constexpr std::size_t kLargestPicture = 50u << 20;  // bytes of an upload

@@ -27,7 +27,7 @@ const kModeItems = {
 };
 // The modes whose pages are made for a colour screen: previewed in colour,
 // their preparation in the picture's own colours (no tones).
-const kColourModes = new Set(["semigraphic-colour"]);
+const kColourModes = new Set(["semigraphic-colour", "drcs-colour"]);
 
 function colourMode() {
   return kColourModes.has($("mode").value);

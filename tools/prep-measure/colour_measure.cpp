@@ -205,10 +205,10 @@ LinearPicture ReferencePage(const LinearPicture& picture) {
 
 int MeasureColour(const GreyDrcsRun& run, const std::vector<std::string>& pictures) {
   std::printf("\ncolour pages (/CO+, and DRCS /DG+ /CO+), seen error (OKLab x 100, Gaussian sigma 4 px, linear light)\n");
-  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %8s\n", "picture", "reference", "colour", "ratio", "bytes", "bytes",
-              "ratio", "DRCS", "bytes");
-  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %8s\n", "", "error", "error", "", "grey", "colour", "", "colour",
-              "DRCS");
+  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %6s %8s\n", "picture", "reference", "colour", "ratio", "bytes",
+              "bytes", "ratio", "DRCS", "ratio", "bytes");
+  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %6s %8s\n", "", "error", "error", "", "grey", "colour", "", "colour",
+              "", "DRCS");
   bool met = true;
   bool drcs_met = true;
   double reference_sum = 0, colour_sum = 0, drcs_sum = 0;
@@ -257,18 +257,19 @@ int MeasureColour(const GreyDrcsRun& run, const std::vector<std::string>& pictur
     grey_total += grey_page.size();
     colour_total += colour_page.size();
     drcs_total += drcs_page.size();
-    std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %8zu%s\n", name.c_str(), reference, colour,
-                colour / reference, grey_page.size(), colour_page.size(), byte_ratio, drcs, drcs_page.size(),
-                row_met && drcs_row_met ? "" : "  *");
+    std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %6.3f %8zu%s\n", name.c_str(), reference, colour,
+                colour / reference, grey_page.size(), colour_page.size(), byte_ratio, drcs, drcs / colour,
+                drcs_page.size(), row_met && drcs_row_met ? "" : "  *");
     for (const char* file : {"/COLOUR.PCX", "/COLOUR.VDT", "/GREY.PCX", "/GREY.VDT", "/DCOLOUR.PCX", "/DCOLOUR.VDT"}) {
       fs::remove(run.scratch + file);
     }
   }
   const double n = pictures.empty() ? 1.0 : double(pictures.size());
   const double mean_ratio = colour_sum / std::max(reference_sum, 1e-9);
-  std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %8zu\n", "mean (total)", reference_sum / n,
+  std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %6.3f %8zu\n", "mean (total)", reference_sum / n,
               colour_sum / n, mean_ratio, grey_total, colour_total,
-              double(colour_total) / double(std::max<std::size_t>(grey_total, 1)), drcs_sum / n, drcs_total);
+              double(colour_total) / double(std::max<std::size_t>(grey_total, 1)), drcs_sum / n,
+              drcs_sum / std::max(colour_sum, 1e-9), drcs_total);
   met = met && mean_ratio <= kMaxMeanRatio;
   std::printf("%s\n", met ? "colour aims met" : "colour aims NOT met");
   std::printf("%s\n", drcs_met ? "DRCS colour aims met" : "DRCS colour aims NOT met (*)");

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "picture/geometry.h"
@@ -242,6 +244,33 @@ void BM_ConvertDrcsColourSample(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertDrcsColourSample)->Unit(benchmark::kMillisecond);
 
+// With MIRALUX_BENCH_DRCS_PICTURES naming a directory (the one
+// benchmarks/drcs_colour_speed.sh fills), every NAME.G.PCX there (prepared
+// for the DRCS grid in grey) and its NAME.C.PCX (in colour) converted by
+// /DG+ and by /DG+ /CO+: BM_DrcsGreys/NAME and BM_DrcsColour/NAME.
+void RegisterPreparedPictures() {
+  const char* directory = std::getenv("MIRALUX_BENCH_DRCS_PICTURES");
+  if (directory == nullptr) return;
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    const std::string file = entry.path().filename().string();
+    if (file.ends_with(".G.PCX")) names.push_back(file.substr(0, file.size() - 6));
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string base = std::string(directory) + "/" + name;
+    if (!std::filesystem::exists(base + ".C.PCX")) continue;
+    constexpr int64_t kPreparedPixels = int64_t{320} * 240;
+    benchmark::RegisterBenchmark(("BM_DrcsGreys/" + name).c_str(), [base](benchmark::State& state) {
+      Convert(state, base + ".G.PCX", kPreparedPixels, Rendering{.drcs = true, .greys = true});
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_DrcsColour/" + name).c_str(), [base](benchmark::State& state) {
+      Convert(state, base + ".C.PCX", kPreparedPixels, Rendering{.drcs = true, .colour = true, .greys = true});
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
 // Every file the benchmarks wrote.
 void RemoveTempFiles() {
   std::error_code ignored;
@@ -257,6 +286,7 @@ void RemoveTempFiles() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterPreparedPictures();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   RemoveTempFiles();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 namespace miralux {
@@ -10,8 +11,9 @@ namespace {
 constexpr int kColours = 8;
 constexpr int kChannels = 3;
 constexpr int kCellWidth = 8;
-constexpr int kRegionWidth = 4;
-constexpr int kRegionHeight = 5;
+constexpr int kRegionWidth = kColourRegionWidth;
+constexpr int kRegionHeight = kColourRegionHeight;
+constexpr int kRegionsAcross = kCellWidth / kRegionWidth;
 constexpr float kRegionPixels = kColourRegionPixels;
 
 // The light a pixel may be owed beyond what the screen shows: past it, what
@@ -34,7 +36,9 @@ float ThresholdOf(int pixel) {
   return (static_cast<float>(order) + 0.5f) / 16.0f;
 }
 
-int RegionOf(int pixel) { return pixel / kCellWidth / kRegionHeight * 2 + pixel % kCellWidth / kRegionWidth; }
+int RegionOf(int pixel) {
+  return pixel / kCellWidth / kRegionHeight * kRegionsAcross + pixel % kCellWidth / kRegionWidth;
+}
 
 float Channel(const LinearRgb& c, int ch) { return ch == 0 ? c.r : ch == 1 ? c.g : c.b; }
 
@@ -57,12 +61,14 @@ constexpr ColourBits kBits = [] {
 using RegionCounts = std::array<int, kColourRegions>;
 
 RegionCounts CountRegions(const Bitmap& shape) {
+  constexpr unsigned kMask = (1u << kRegionWidth) - 1;
   RegionCounts counts{};
   for (int r = 0; r < kBitmapBytes; ++r) {
     const unsigned row = shape[static_cast<std::size_t>(r)];
-    const int top = r / kRegionHeight * 2;
-    counts[static_cast<std::size_t>(top)] += std::popcount(row >> 4);
-    counts[static_cast<std::size_t>(top + 1)] += std::popcount(row & 0xFu);
+    const int first = r / kRegionHeight * kRegionsAcross;
+    for (int k = 0; k < kRegionsAcross; ++k) {
+      counts[static_cast<std::size_t>(first + k)] += std::popcount(row >> (kCellWidth - (k + 1) * kRegionWidth) & kMask);
+    }
   }
   return counts;
 }
@@ -73,20 +79,36 @@ struct ChannelCosts {
   std::array<std::array<std::array<float, 2>, 2>, kChannels> of{};  // [channel][lit][unlit]
 };
 
+// Light as a screen's stored values give it (sRGB), beyond 0..1 as far as
+// light may be owed: the toe's line below 0, the curve's tangent above 1.
+float Seen(float light) {
+  if (light < 0) return -Seen(-light);
+  if (light > 1) return 1 + (light - 1) * (1.055f / 2.4f);
+  return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+}
+
+// The seen value of a quarter with k of its pixels lit in a colour's
+// channel, the others dark.
+const std::array<float, kColourRegionPixels + 1> kSeenShare = [] {
+  std::array<float, kColourRegionPixels + 1> seen{};
+  for (int k = 0; k <= kColourRegionPixels; ++k) seen[static_cast<std::size_t>(k)] = Seen(static_cast<float>(k) / kRegionPixels);
+  return seen;
+}();
+
 ChannelCosts CostsOf(const ColourCell& cell, const RegionCounts& lit) {
   ChannelCosts costs;
   for (int ch = 0; ch < kChannels; ++ch) {
     for (int q = 0; q < kColourRegions; ++q) {
-      const float p = Channel(cell.means[static_cast<std::size_t>(q)], ch);
-      const float share = static_cast<float>(lit[static_cast<std::size_t>(q)]) / kRegionPixels;
+      const float p = Channel(cell.seen[static_cast<std::size_t>(q)], ch);
+      const int k = lit[static_cast<std::size_t>(q)];
       const auto add = [&](int f, int b, float shown) {
         const float e = p - shown;
         costs.of[ch][f][b] += kRegionPixels * e * e;
       };
       add(0, 0, 0);
       add(1, 1, 1);
-      add(1, 0, share);
-      add(0, 1, 1 - share);
+      add(1, 0, kSeenShare[static_cast<std::size_t>(k)]);
+      add(0, 1, kSeenShare[static_cast<std::size_t>(kColourRegionPixels - k)]);
     }
   }
   return costs;
@@ -174,7 +196,11 @@ ColourCell MakeColourCell(const std::array<LinearRgb, kCellPixels>& pixels) {
     m.g += p.g;
     m.b += p.b;
   }
-  for (LinearRgb& m : cell.means) m = {m.r / kRegionPixels, m.g / kRegionPixels, m.b / kRegionPixels};
+  for (std::size_t q = 0; q < cell.means.size(); ++q) {
+    LinearRgb& m = cell.means[q];
+    m = {m.r / kRegionPixels, m.g / kRegionPixels, m.b / kRegionPixels};
+    cell.seen[q] = {Seen(m.r), Seen(m.g), Seen(m.b)};
+  }
   return cell;
 }
 

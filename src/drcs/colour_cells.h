@@ -25,36 +25,41 @@ namespace miralux {
 
 // The cell's quarters, 4 pixels across and 5 down, in which the light is
 // compared.
-inline constexpr int kColourRegions = 4;
-inline constexpr int kColourRegionPixels = kCellPixels / kColourRegions;
+inline constexpr int kColourRegionWidth = 4;
+inline constexpr int kColourRegionHeight = 5;
+inline constexpr int kColourRegions = (8 / kColourRegionWidth) * (10 / kColourRegionHeight);
+inline constexpr int kColourRegionPixels = kColourRegionWidth * kColourRegionHeight;
 
-// One cell's pixels, row by row, and the mean light of each quarter (top
-// left, top right, bottom left, bottom right).
+// One cell's pixels, row by row, the mean light of each quarter (top left,
+// top right, bottom left, bottom right) and that light as seen: as the
+// stored values of sRGB, which follow what an eye tells apart in the dark
+// and in the light more closely than light itself.
 struct ColourCell {
   std::array<LinearRgb, kCellPixels> pixels{};
   std::array<LinearRgb, kColourRegions> means{};
+  std::array<LinearRgb, kColourRegions> seen{};
 };
 
 // A cell from its 80 pixel colours.
 ColourCell MakeColourCell(const std::array<LinearRgb, kCellPixels>& pixels);
 
 // What a colour change weighs against a cell's error (the squared error of
-// its quarters' light, each times its 20 pixels). Measured on the test
-// pictures by the seen error of the pages: 2 gave the least (4: 8 % more,
-// 8: 30 % more); at 32, the weight of a colour code's two bytes in the
-// mosaic colour choice, a drawing stayed in the colours in force along most
-// of a row, in streaks.
-inline constexpr float kColourChangeWeight = 2;
+// its quarters' seen light, each times its 20 pixels). Measured on the test
+// pictures by the seen error of the pages (OKLab after a blur of a block's
+// width): 4 gave nearly the least for the bytes (2: 4 % less error for 9 %
+// more bytes; 6: 5 % more error); at the weight of a colour code's two
+// bytes in the mosaic colour choice, a drawing stayed in the colours in
+// force along most of a row, in streaks.
+inline constexpr float kColourChangeWeight = 4;
 
 // The weight of a new character once the sets are full, the grey choice's
 // kDefinitionWeight on this scale (measured as above: 10 gave less error
-// than 5, 20 and 40).
+// than 20 and 40, and as little as 5 for fewer bytes).
 inline constexpr float kColourDefinitionWeight = 10;
 
 // No cell is left black for what that saves (the grey choice's
-// kBlankSaving): on this scale a dim cell's light weighs almost nothing,
-// and left black it would be owed to the next cell drawn, which shows it
-// as a trail.
+// kBlankSaving): a dim cell's light left undrawn would be owed to the next
+// cell drawn, which shows it as a trail.
 
 // The two colours and the split of the least error plus `weight` for every
 // colour that differs from `in_force`. A single colour (a space on it, or the full block in it, the one

@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace miralux {
 namespace {
+
+constexpr float kChange = kColourChangeWeight;
+
+// Light as sRGB stores it.
+float Srgb(float light) {
+  return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+}
 
 constexpr LinearRgb kRedLight{1, 0, 0}, kGreenLight{0, 1, 0}, kBlueLight{0, 0, 1}, kYellowLight{1, 1, 0};
 
@@ -42,19 +51,24 @@ TEST(ColourSplit, TheColoursAndTheirMixAreChosenWithTheColoursInForce) {
   };
   const Case cases[] = {
       // Red and green both new, either way round: the later (green) lit.
-      {"two pure colours, halves", Halves(kRedLight, kGreenLight), {kWhite, kBlack}, {kGreen, kRed}, kRightHalf, 4},
+      {"two pure colours, halves", Halves(kRedLight, kGreenLight), {kWhite, kBlack}, {kGreen, kRed}, kRightHalf,
+       2 * kChange},
       // Green in force as background: red lit on it changes one colour.
-      {"one in force", Halves(kRedLight, kGreenLight), {kWhite, kGreen}, {kRed, kGreen}, Rows(0xF0, 0xF0), 2},
-      // Orange is half red, half yellow: their checkerboard.
-      {"a flat colour between two", Flat({1, 0.5f, 0}), {kWhite, kBlack}, {kYellow, kRed}, kHalfMix, 4},
+      {"one in force", Halves(kRedLight, kGreenLight), {kWhite, kGreen}, {kRed, kGreen}, Rows(0xF0, 0xF0), kChange},
+      // Orange is half red, half yellow: their checkerboard, yellow lit on
+      // the red in force (a mix of yellow and the black in force would
+      // change as many colours and leave an error).
+      {"a flat colour between two", Flat({1, 0.5f, 0}), {kWhite, kRed}, {kYellow, kRed}, kHalfMix, kChange},
       // Mid grey, white on the black in force: the same checkerboard, so
       // that one character serves both.
       {"the same mix of another pair", Flat({0.5f, 0.5f, 0.5f}), {kWhite, kBlack}, {kWhite, kBlack}, kHalfMix, 0},
       // A quarter of blue: 6 of the top quarters' 20 pixels lit and 4 of the
-      // bottom ones' (0.3 and 0.2 shown for 0.25), 4 x 20 x 0.05^2 left.
-      {"a quarter of blue", Flat({0, 0, 0.25f}), {kBlue, kBlack}, {kBlue, kBlack}, kQuarterMix, 0.2f},
+      // bottom ones' (0.3 and 0.2 shown for 0.25), each quarter's seen
+      // light off by the difference of their sRGB values.
+      {"a quarter of blue", Flat({0, 0, 0.25f}), {kBlue, kBlack}, {kBlue, kBlack}, kQuarterMix,
+       2 * 20 * (std::pow(Srgb(0.3f) - Srgb(0.25f), 2.0f) + std::pow(Srgb(0.2f) - Srgb(0.25f), 2.0f))},
       // One colour: a space on it (a tie with the full block goes to the space).
-      {"uniform", Flat(kRedLight), {kWhite, kBlack}, {kWhite, kRed}, Bitmap{}, 2},
+      {"uniform", Flat(kRedLight), {kWhite, kBlack}, {kWhite, kRed}, Bitmap{}, kChange},
       {"uniform, as in force", Flat(kRedLight), {kRed, kBlack}, {kRed, kBlack}, Rows(0xFF, 0xFF), 0},
   };
   for (const Case& c : cases) {
@@ -69,8 +83,8 @@ TEST(ColourSplit, TheColoursAndTheirMixAreChosenWithTheColoursInForce) {
 }
 
 TEST(ColourSplit, AColourWorthLessThanItsChangeIsLeftOut) {
-  // A faint blue right half on black: one change (2) weighs more than the
-  // error it takes away (40 pixels x 0.02^2).
+  // A faint blue right half on black: one change weighs more than the error
+  // it takes away (40 pixels x the sRGB value of 0.02, 0.15, squared).
   const ColourCell cell = Halves({0, 0, 0}, {0, 0, 0.02f});
   const GreySplit split = ChooseColourSplit(cell, {kWhite, kBlack});
   EXPECT_EQ(split.lit_count, 0);
@@ -92,27 +106,28 @@ TEST(FitColours, AShapeGetsTheColoursOfItsPixelsOrThoseInForce) {
   ColourFit fit = FitColours(cell, kRightHalf, {kWhite, kBlack});
   EXPECT_EQ(fit.colours.foreground, kYellow);
   EXPECT_EQ(fit.colours.background, kBlue);
-  EXPECT_FLOAT_EQ(fit.cost, 4);
+  EXPECT_FLOAT_EQ(fit.cost, 2 * kChange);
   // Its complement: the same drawing the other way round.
   fit = FitColours(cell, Rows(0xF0, 0xF0), {kWhite, kBlack});
   EXPECT_EQ(fit.colours.foreground, kBlue);
   EXPECT_EQ(fit.colours.background, kYellow);
   // The checkerboard: every quarter half lit, so the cell shows the mean of
   // the two colours throughout. Each channel wants 0 on one half and 1 on
-  // the other: 0.5 shown leaves 80 x 0.25 a channel, 60 in all, with
-  // colours that differ in every channel; blue and yellow are in force.
+  // the other, and shows half its light (the least error, with colours that
+  // differ in every channel; blue and yellow are in force).
   fit = FitColours(cell, kHalfMix, {kYellow, kBlue});
-  EXPECT_FLOAT_EQ(fit.cost, 60);
+  const float half = Srgb(0.5f);
+  EXPECT_NEAR(fit.cost, 3 * 40 * (half * half + (1 - half) * (1 - half)), 1e-3);
   // The space gives one colour for the whole cell, as background.
   fit = FitColours(Flat(kGreenLight), Bitmap{}, {kWhite, kBlack});
   EXPECT_EQ(fit.colours.foreground, kWhite);
   EXPECT_EQ(fit.colours.background, kGreen);
-  EXPECT_FLOAT_EQ(fit.cost, 2);
+  EXPECT_FLOAT_EQ(fit.cost, kChange);
   // On a given zone only the foreground is fitted.
   fit = FitZoneColours(cell, kRightHalf, kBlack, kWhite);
   EXPECT_EQ(fit.colours.foreground, kYellow);
   EXPECT_EQ(fit.colours.background, kBlack);
-  EXPECT_FLOAT_EQ(fit.cost, 40 + 2);  // the blue half shown black, and the change to yellow
+  EXPECT_FLOAT_EQ(fit.cost, 40 + kChange);  // the blue half shown black, and the change to yellow
 }
 
 TEST(ColourCarry, TheLightLeftIsOwedToTheCellsAround) {

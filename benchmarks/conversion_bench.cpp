@@ -2,19 +2,22 @@
 // (OpenPcx, PrepareGeometry, the mode setup, SkipToFirstRow, the conversion,
 // the saving of the .VDT file): a large 8-bit picture of 4000 pixels by 3000
 // and by 12000 lines, and the sample picture (DRCS: with the default options
-// and with the thorough near matching OPP). The time per conversion, the codes
-// of the page, and the resident size, which must not grow with the picture:
-// the file is read once, forwards, one line at a time.
+// and with the thorough near matching OPP, in two greys a cell, DG, and in
+// two colours, DG with CO; the colour mosaic pages, CO). The time per
+// conversion, the codes of the page, and the resident size, which must not
+// grow with the picture: the file is read once, forwards, one line at a time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "picture/geometry.h"
@@ -110,6 +113,7 @@ struct Rendering {
   bool drcs = false;
   bool thorough = false;  // OPP
   bool colour = false;    // CO: the page in colour
+  bool greys = false;     // DG: the DRCS cells in two greys (in two colours with CO)
 };
 
 // One run's conversion of the picture with the default settings; the page's
@@ -123,6 +127,7 @@ long ConvertOnce(const std::string& pcx_name, const std::string& output_base, Re
   if (rendering.drcs) settings.mode = miralux::ConversionMode::Drcs;
   settings.OPP = rendering.thorough ? 1 : 0;
   settings.CO = rendering.colour ? 1 : 0;
+  settings.DG = rendering.greys ? 1 : 0;
   miralux::PcxReader reader;
   reader.true_colour_accepted = rendering.colour;
   if (!miralux::OpenPcx(settings.PcxName, reader)) return -1;
@@ -212,6 +217,60 @@ void BM_ConvertDrcsSampleThorough(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertDrcsSampleThorough)->Unit(benchmark::kMillisecond);
 
+// DRCS in two greys a cell (DG) and in two colours (DG and CO): the same
+// pictures, the colour conversion to set beside the grey one.
+void BM_ConvertDrcsGreysLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height, Rendering{.drcs = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsGreysLargePicture)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertDrcsColourLargePicture(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  Convert(state, PictureOf(height), int64_t{kWidth} * height,
+          Rendering{.drcs = true, .colour = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsColourLargePicture)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertDrcsGreysSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240,
+          Rendering{.drcs = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsGreysSample)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertDrcsColourSample(benchmark::State& state) {
+  Convert(state, std::string(MIRALUX_SAMPLES) + "/coffee.pcx", int64_t{360} * 240,
+          Rendering{.drcs = true, .colour = true, .greys = true});
+}
+BENCHMARK(BM_ConvertDrcsColourSample)->Unit(benchmark::kMillisecond);
+
+// With MIRALUX_BENCH_DRCS_PICTURES naming a directory (the one
+// benchmarks/drcs_colour_speed.sh fills), every NAME.G.PCX there (prepared
+// for the DRCS grid in grey) and its NAME.C.PCX (in colour) converted by
+// /DG+ and by /DG+ /CO+: BM_DrcsGreys/NAME and BM_DrcsColour/NAME.
+void RegisterPreparedPictures() {
+  const char* directory = std::getenv("MIRALUX_BENCH_DRCS_PICTURES");
+  if (directory == nullptr) return;
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    const std::string file = entry.path().filename().string();
+    if (file.ends_with(".G.PCX")) names.push_back(file.substr(0, file.size() - 6));
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string base = std::string(directory) + "/" + name;
+    if (!std::filesystem::exists(base + ".C.PCX")) continue;
+    constexpr int64_t kPreparedPixels = int64_t{320} * 240;
+    benchmark::RegisterBenchmark(("BM_DrcsGreys/" + name).c_str(), [base](benchmark::State& state) {
+      Convert(state, base + ".G.PCX", kPreparedPixels, Rendering{.drcs = true, .greys = true});
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_DrcsColour/" + name).c_str(), [base](benchmark::State& state) {
+      Convert(state, base + ".C.PCX", kPreparedPixels, Rendering{.drcs = true, .colour = true, .greys = true});
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
 // Every file the benchmarks wrote.
 void RemoveTempFiles() {
   std::error_code ignored;
@@ -227,6 +286,7 @@ void RemoveTempFiles() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterPreparedPictures();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   RemoveTempFiles();

@@ -70,8 +70,10 @@ std::vector<std::string> CompanionArguments(const std::string& companion, const 
   const std::string input = picture_path.starts_with("/") ? picture_path : "./" + picture_path;
   std::vector<std::string> arguments = {companion, "--for", drcs_grid ? "drcs" : "semigraphic", "--window",
                                         window, "--print-size"};
-  // A colour page reads the companion's true-colour picture.
-  if (settings.CO != 0 && !drcs_grid) arguments.push_back("--colour");
+  // A colour page reads the companion's true-colour picture: the mosaic
+  // page, and the DRCS page in two colours a cell (DG, as in two greys).
+  const bool colour_drcs = settings.mode == ConversionMode::Drcs && settings.DG != 0;
+  if (settings.CO != 0 && (!drcs_grid || colour_drcs)) arguments.push_back("--colour");
   arguments.insert(arguments.end(), {"--", input, pcx_path});
   return arguments;
 }

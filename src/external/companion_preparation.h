@@ -34,7 +34,8 @@ struct CompanionPicture {
 std::string FindCompanion(const std::string& program_directory, const std::string& path_variable);
 
 // The companion's argument vector for the picture `picture_path` (a Linux
-// path) and the prepared file `pcx_path`.
+// path) and the prepared file `pcx_path`; with CO the colour picture for
+// the mosaic page and for the DRCS page in two colours a cell (D with DG).
 std::vector<std::string> CompanionArguments(const std::string& companion, const Settings& settings,
                                             const std::string& picture_path, const std::string& pcx_path);
 

@@ -205,10 +205,26 @@ TEST_F(LoneProgram, TheCompanionsArgumentsAndInput) {
   EXPECT_THAT(args, ::testing::MatchesRegex("--for\ndrcs\n--window\n1,2,30,20\n--print-size\n--\n"
                                             "\\./-x\\.jpg\n" + dir_.path() + "/miralux-[^/]+/PICTURE\\.PCX\n"));
   EXPECT_EQ(dir_.Read("input"), "");
-  // A colour page asks for the colour picture.
-  RunMiralux({"/CO+", "-x.jpg"}, options);
-  EXPECT_THAT(dir_.Read("args"), ::testing::MatchesRegex("--for\nsemigraphic\n--window\n0,1,40,24\n--print-size\n"
-                                                         "--colour\n--\n\\./-x\\.jpg\n.*"));
+  // A colour page asks for the colour picture: the mosaic page, and the
+  // DRCS page in two colours a cell (/DG+); the lit/unlit DRCS page has no
+  // colour form.
+  struct Case {
+    std::vector<std::string> options;
+    const char* head;
+  };
+  const Case cases[] = {
+      {{"/CO+"}, "--for\nsemigraphic\n--window\n0,1,40,24\n--print-size\n--colour\n"},
+      {{"/DG+", "/CO+"}, "--for\ndrcs\n--window\n0,1,40,24\n--print-size\n--colour\n"},
+      {{"/CO+", "/DG+"}, "--for\ndrcs\n--window\n0,1,40,24\n--print-size\n--colour\n"},
+      {{"/D+", "/CO+"}, "--for\ndrcs\n--window\n0,1,40,24\n--print-size\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back("-x.jpg");
+    SCOPED_TRACE(c.options.front() + (c.options.size() > 1 ? " " + c.options.back() : ""));
+    RunMiralux(args, options);
+    EXPECT_THAT(dir_.Read("args"), ::testing::MatchesRegex(std::string(c.head) + "--\n\\./-x\\.jpg\n.*"));
+  }
 }
 
 }  // namespace

@@ -44,5 +44,30 @@ TEST(ColourMeasure, TheReferencePageOfPureColoursIsThePicture) {
   EXPECT_NEAR(red / double(half.pixels.size()), 0.5, 0.02);
 }
 
+// A page of one DRCS character of the mosaic side's set (G'1), its left
+// half lit, red on blue, in the window's first cell (row 1): the measure
+// draws it in its colours, and the rest of the window black.
+TEST(ColourMeasure, ADrcsPageIsDrawnInItsColours) {
+  std::string pattern;  // 80 bits, row by row, in groups of 6 from 0x40
+  for (int bit = 0; bit < 84; bit += 6) {
+    int group = 0;
+    for (int b = bit; b < bit + 6; ++b) group = group << 1 | (b < 80 && b % 8 < 4);
+    pattern += static_cast<char>(0x40 | group);
+  }
+  const std::string page = std::string("\x0C\x1F\x23\x20\x20\x20\x43\x49\x1F\x23\x21\x30") + pattern +
+                           "\x1F\x5A\x5A" "\x1F\x41\x41\x0E\x1B\x29\x20\x43\x1B\x41\x1B\x54!";
+  const LinearPicture drawn = PagePicture(page);
+  ASSERT_EQ(drawn.width, kWidth);
+  ASSERT_EQ(drawn.height, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::array<float, 3> want = x >= 8 || y >= 10 ? std::array<float, 3>{0, 0, 0}
+                                        : x < 4           ? std::array<float, 3>{1, 0, 0}
+                                                          : std::array<float, 3>{0, 0, 1};
+      ASSERT_EQ(drawn.pixels[static_cast<std::size_t>(y * kWidth + x)], want) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace miralux::measure

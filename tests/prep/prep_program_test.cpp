@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/run_program.h"
@@ -337,11 +338,48 @@ TEST(PrepProgramTest, MissingFilesAndDirectoriesAreOneLine) {
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo", "sub"}));
 }
 
-// --colour: a 24-bit PCX, three 8-bit planes a line, read here by the
-// format's rules alone. The picture (4:3, stretched over the whole window):
-// its left half black and white columns one pixel wide, its right half
-// green; every block of the left half is their mean light, 0.5, stored
-// as sRGB 188 (255 x 0.7354), the right half green as it is.
+// A 24-bit PCX, three 8-bit planes a line, read by the format's rules alone.
+struct TrueColourPcx {
+  int bits = 0, planes = 0, width = 0, height = 0;
+  std::vector<std::array<int, 3>> pixels;  // red, green, blue, row by row
+};
+
+TrueColourPcx ReadTrueColourPcx(const std::string& bytes) {
+  TrueColourPcx pcx;
+  if (bytes.size() <= 128) {
+    ADD_FAILURE() << "no PCX header";
+    return pcx;
+  }
+  auto word = [&](int at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
+  pcx.bits = uint8_t(bytes[3]);
+  pcx.planes = uint8_t(bytes[65]);
+  pcx.width = word(8) - word(4) + 1;
+  pcx.height = word(10) - word(6) + 1;
+  const int per_line = word(66);
+  std::vector<uint8_t> data;
+  for (std::size_t i = 128; i < bytes.size();) {
+    const uint8_t b = uint8_t(bytes[i++]);
+    if ((b & 0xC0) == 0xC0) {
+      data.insert(data.end(), b & 0x3F, uint8_t(bytes[i++]));
+    } else {
+      data.push_back(b);
+    }
+  }
+  EXPECT_EQ(data.size(), std::size_t(pcx.height) * 3 * per_line);  // nothing after the lines
+  if (data.size() < std::size_t(pcx.height) * 3 * per_line) return pcx;
+  for (int y = 0; y < pcx.height; ++y) {
+    const std::size_t line = std::size_t(y) * 3 * per_line;
+    for (int x = 0; x < pcx.width; ++x) {
+      pcx.pixels.push_back({data[line + x], data[line + per_line + x], data[line + 2 * per_line + x]});
+    }
+  }
+  return pcx;
+}
+
+// --colour: the picture (4:3, stretched over the whole window): its left
+// half black and white columns one pixel wide, its right half green; every
+// block of the left half is their mean light, 0.5, stored as sRGB 188
+// (255 x 0.7354), the right half green as it is.
 TEST(PrepProgramTest, TheColourPictureHoldsEveryBlocksMeanLight) {
   ScratchDir dir;
   std::string ppm = "P6\n640 480\n255\n";
@@ -356,31 +394,61 @@ TEST(PrepProgramTest, TheColourPictureHoldsEveryBlocksMeanLight) {
   }
   dir.Write("in.ppm", ppm);
   RunPrep(dir, {"in.ppm", "OUT.PCX", "--colour"});
-  const std::string bytes = dir.Read("OUT.PCX");
-  ASSERT_GT(bytes.size(), 128u);
-  auto word = [&](int at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
-  EXPECT_EQ(uint8_t(bytes[3]), 8);    // bits a plane
-  EXPECT_EQ(uint8_t(bytes[65]), 3);   // planes: red, green, blue
-  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1, per_line = word(66);
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 240);
-  std::vector<uint8_t> data;
-  for (std::size_t i = 128; i < bytes.size();) {
-    const uint8_t b = uint8_t(bytes[i++]);
-    if ((b & 0xC0) == 0xC0) {
-      data.insert(data.end(), b & 0x3F, uint8_t(bytes[i++]));
-    } else {
-      data.push_back(b);
+  const TrueColourPcx pcx = ReadTrueColourPcx(dir.Read("OUT.PCX"));
+  EXPECT_EQ(pcx.bits, 8);
+  EXPECT_EQ(pcx.planes, 3);  // red, green, blue
+  ASSERT_EQ(pcx.width, 320);
+  ASSERT_EQ(pcx.height, 240);
+  ASSERT_EQ(pcx.pixels.size(), 320u * 240u);
+  for (int y = 0; y < pcx.height; ++y) {
+    for (int x = 0; x < pcx.width; ++x) {
+      const std::array<int, 3> want = x < 160 ? std::array<int, 3>{188, 188, 188} : std::array<int, 3>{0, 255, 0};
+      ASSERT_EQ(pcx.pixels[std::size_t(y) * 320 + x], want) << x << "," << y;
     }
   }
-  ASSERT_EQ(data.size(), std::size_t(height) * 3 * per_line);  // nothing after the lines
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t line = std::size_t(y) * 3 * per_line;
-      const std::array<int, 3> got = {data[line + x], data[line + per_line + x], data[line + 2 * per_line + x]};
-      const std::array<int, 3> want = x < 160 ? std::array<int, 3>{188, 188, 188} : std::array<int, 3>{0, 255, 0};
-      ASSERT_EQ(got, want) << x << "," << y;
+}
+
+// --colour --for drcs: every pixel of the file is a sample. One cell
+// (8 x 10 pixels) from a picture of 16 x 20, each pixel the mean of a 2 x 2
+// square: the even columns pure red above row 5 and pure blue from it (a
+// line through the middle block row of a mosaic cell, which its blocks
+// would blur), the odd columns a red and a green pixel side by side, mean
+// light (0.5, 0.5, 0) stored as (188, 188, 0).
+TEST(PrepProgramTest, TheDrcsColourPictureHoldsEveryPixelsMeanLight) {
+  ScratchDir dir;
+  std::string ppm = "P6\n16 20\n255\n";
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if (x / 2 % 2 == 0) {
+        ppm += y < 10 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
+      } else {
+        ppm += x % 2 == 0 ? std::string("\xFF\0\0", 3) : std::string("\0\xFF\0", 3);
+      }
     }
+  }
+  dir.Write("in.ppm", ppm);
+  RunPrep(dir, {"in.ppm", "OUT.PCX", "--colour", "--for", "drcs", "--stretch", "--window", "0,1,1,1"});
+  const TrueColourPcx cell = ReadTrueColourPcx(dir.Read("OUT.PCX"));
+  EXPECT_EQ(cell.bits, 8);
+  EXPECT_EQ(cell.planes, 3);
+  ASSERT_EQ(cell.width, 8);
+  ASSERT_EQ(cell.height, 10);
+  ASSERT_EQ(cell.pixels.size(), 80u);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const std::array<int, 3> want = x % 2 == 1 ? std::array<int, 3>{188, 188, 0}
+                                      : y < 5    ? std::array<int, 3>{255, 0, 0}
+                                                 : std::array<int, 3>{0, 0, 255};
+      EXPECT_EQ(cell.pixels[std::size_t(y) * 8 + x], want) << x << "," << y;
+    }
+  }
+  // The DRCS grid of a window: 8 x 10 pixels a cell, the grey preparation's.
+  for (const auto& [window, width, height] : {std::tuple{"0,1,40,24", 320, 240}, std::tuple{"0,1,20,12", 160, 120}}) {
+    RunPrep(dir, {Data("camera.png"), "OUT.PCX", "--colour", "--for=drcs", "--window", window});
+    const TrueColourPcx page = ReadTrueColourPcx(dir.Read("OUT.PCX"));
+    EXPECT_EQ(page.planes, 3) << window;
+    EXPECT_EQ(page.width, width) << window;
+    EXPECT_EQ(page.height, height) << window;
   }
 }
 
@@ -400,7 +468,6 @@ TEST(PrepProgramTest, OptionErrorsAndHelp) {
       {{"a", "b", "--fit=8"}, "--fit: a background level 0..7, not '8'"},
       {{"a", "b", "--tones"}, "--tones needs a value"},
       {{"a", "b", "--fill=1"}, "--fill takes no value"},
-      {{"a", "b", "--colour", "--for", "drcs"}, "--colour makes semigraphic pages only: not with --for drcs"},
       {{"a", "b", "--colour=yes"}, "--colour takes no value"},
   };
   for (const Case& c : cases) {

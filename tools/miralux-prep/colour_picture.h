@@ -1,9 +1,10 @@
 // The companion's colour output (--colour): the picture's linear red, green
 // and blue area-averaged onto the conversion's sample grid, each sample
-// drawn as its block of whole pixels in its mean colour, written as a
-// 24-bit PCX (three 8-bit planes: red, green, blue lines) that the converter
-// reads for colour pages (/CO+). Its colours are not chosen here: the
-// converter's colour choice carries each cell's error on to the next ones.
+// drawn as its block of whole pixels in its mean colour (a mosaic block, or
+// a single pixel on the DRCS grid), written as a 24-bit PCX (three 8-bit
+// planes: red, green, blue lines) that the converter reads for colour pages
+// (/CO+, and /DG+ /CO+ on the DRCS grid). Its colours are not chosen here:
+// the converter's colour choice carries each cell's error on to the next.
 #pragma once
 
 #include <cstddef>

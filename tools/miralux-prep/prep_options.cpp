@@ -126,10 +126,6 @@ bool ParsePrepOptions(const std::vector<std::string>& arguments, PrepOptions& op
     error = "--print-size needs an output file: the standard output holds the picture";
     return false;
   }
-  if (options.colour && options.mode != PrepMode::Semigraphic) {
-    error = "--colour makes semigraphic pages only: not with --for drcs";
-    return false;
-  }
   return true;
 }
 

@@ -40,8 +40,9 @@ inline constexpr const char* kPrepUsage =
     "                             on the standard output\n"
     "  --help                     this text\n"
     "  --version                  the program's version\n"
-    "  --colour                   a 24-bit colour PCX for colour pages (miralux /CO+):\n"
-    "                             each block the mean colour of the picture under it\n";
+    "  --colour                   a 24-bit colour PCX for colour pages (miralux /CO+,\n"
+    "                             /DG+ /CO+ with --for drcs): each block, or each\n"
+    "                             DRCS pixel, the mean colour of the picture under it\n";
 
 // Reads the arguments (without the program name). False with a message in
 // `error` for an unknown option, a bad value or a wrong number of names.

@@ -91,21 +91,6 @@ LinearPicture WindowPicture(const prep::GreyPicture& source) {
   return picture;
 }
 
-LinearPicture PagePicture(const std::string& page) {
-  const viewer::ScreenImage image = viewer::DrawScreen(viewer::PlayPage(page)->screen);
-  const int top = prep::PrepWindow{}.row * viewer::kCellHeight;
-  LinearPicture picture{kWindowWidth, kWindowHeight, std::vector<Rgb3>(kWindowWidth * kWindowHeight)};
-  for (int y = 0; y < kWindowHeight; ++y) {
-    for (int x = 0; x < kWindowWidth; ++x) {
-      const viewer::Rgb shown = viewer::PixelRgb(image, x, top + y, true);
-      picture.pixels[static_cast<std::size_t>(y * kWindowWidth + x)] = {
-          static_cast<float>(prep::LinearFromEncoded(shown.r / 255.0)),
-          static_cast<float>(prep::LinearFromEncoded(shown.g / 255.0)),
-          static_cast<float>(prep::LinearFromEncoded(shown.b / 255.0))};
-    }
-  }
-  return picture;
-}
 
 int NearestCode(const Rgb3& colour, const std::vector<int>& codes) {
   const Rgb3 lab = OkLab({std::max(colour[0], 0.0f), std::max(colour[1], 0.0f), std::max(colour[2], 0.0f)});
@@ -122,6 +107,22 @@ int NearestCode(const Rgb3& colour, const std::vector<int>& codes) {
 }
 
 }  // namespace
+
+LinearPicture PagePicture(const std::string& page) {
+  const viewer::ScreenImage image = viewer::DrawScreen(viewer::PlayPage(page)->screen);
+  const int top = prep::PrepWindow{}.row * viewer::kCellHeight;
+  LinearPicture picture{kWindowWidth, kWindowHeight, std::vector<Rgb3>(kWindowWidth * kWindowHeight)};
+  for (int y = 0; y < kWindowHeight; ++y) {
+    for (int x = 0; x < kWindowWidth; ++x) {
+      const viewer::Rgb shown = viewer::PixelRgb(image, x, top + y, true);
+      picture.pixels[static_cast<std::size_t>(y * kWindowWidth + x)] = {
+          static_cast<float>(prep::LinearFromEncoded(shown.r / 255.0)),
+          static_cast<float>(prep::LinearFromEncoded(shown.g / 255.0)),
+          static_cast<float>(prep::LinearFromEncoded(shown.b / 255.0))};
+    }
+  }
+  return picture;
+}
 
 double SeenError(const LinearPicture& picture, const LinearPicture& page) {
   const LinearPicture a = Blur(Blur(picture, true), false);
@@ -203,12 +204,15 @@ LinearPicture ReferencePage(const LinearPicture& picture) {
 }
 
 int MeasureColour(const GreyDrcsRun& run, const std::vector<std::string>& pictures) {
-  std::printf("\ncolour pages (/CO+), seen error (OKLab x 100, Gaussian sigma 4 px, linear light)\n");
-  std::printf("%-16s %9s %9s %6s %8s %8s %6s\n", "picture", "reference", "colour", "ratio", "bytes", "bytes", "ratio");
-  std::printf("%-16s %9s %9s %6s %8s %8s %6s\n", "", "error", "error", "", "grey", "colour", "");
+  std::printf("\ncolour pages (/CO+, and DRCS /DG+ /CO+), seen error (OKLab x 100, Gaussian sigma 4 px, linear light)\n");
+  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %6s %8s\n", "picture", "reference", "colour", "ratio", "bytes",
+              "bytes", "ratio", "DRCS", "ratio", "bytes");
+  std::printf("%-16s %9s %9s %6s %8s %8s %6s %9s %6s %8s\n", "", "error", "error", "", "grey", "colour", "", "colour",
+              "", "DRCS");
   bool met = true;
-  double reference_sum = 0, colour_sum = 0;
-  std::size_t grey_total = 0, colour_total = 0;
+  bool drcs_met = true;
+  double reference_sum = 0, colour_sum = 0, drcs_sum = 0;
+  std::size_t grey_total = 0, colour_total = 0, drcs_total = 0;
   for (const std::string& path : pictures) {
     std::string error;
     prep::GreyPicture source;
@@ -219,39 +223,57 @@ int MeasureColour(const GreyDrcsRun& run, const std::vector<std::string>& pictur
     }
     std::vector<std::string> colour_arguments = {path, "COLOUR.PCX", "--colour", "--stretch"};
     std::vector<std::string> grey_arguments = {path, "GREY.PCX", "--stretch"};
-    colour_arguments.insert(colour_arguments.end(), run.prep_options.begin(), run.prep_options.end());
-    grey_arguments.insert(grey_arguments.end(), run.prep_options.begin(), run.prep_options.end());
+    std::vector<std::string> drcs_arguments = {path, "DCOLOUR.PCX", "--colour", "--for", "drcs", "--stretch"};
+    for (std::vector<std::string>* arguments : {&colour_arguments, &grey_arguments, &drcs_arguments}) {
+      arguments->insert(arguments->end(), run.prep_options.begin(), run.prep_options.end());
+    }
     if (!run.run(run.prep, colour_arguments, run.scratch) || !run.run(run.prep, grey_arguments, run.scratch) ||
-        !run.run(run.miralux, {"COLOUR.PCX", "/CO+"}, run.scratch) || !run.run(run.miralux, {"GREY.PCX"}, run.scratch)) {
+        !run.run(run.prep, drcs_arguments, run.scratch) ||
+        !run.run(run.miralux, {"COLOUR.PCX", "/CO+"}, run.scratch) || !run.run(run.miralux, {"GREY.PCX"}, run.scratch) ||
+        !run.run(run.miralux, {"DCOLOUR.PCX", "DCOLOUR.VDT", "/DG+", "/CO+"}, run.scratch)) {
       std::fprintf(stderr, "prep-measure: %s: a colour or grey page could not be made\n", path.c_str());
       return 2;
     }
     const std::string colour_page = ReadBytes(run.scratch + "/COLOUR.VDT");
     const std::string grey_page = ReadBytes(run.scratch + "/GREY.VDT");
-    if (colour_page.empty() || grey_page.empty()) {
+    const std::string drcs_page = ReadBytes(run.scratch + "/DCOLOUR.VDT");
+    if (colour_page.empty() || grey_page.empty() || drcs_page.empty()) {
       std::fprintf(stderr, "prep-measure: %s: no page written\n", path.c_str());
       return 2;
     }
     const LinearPicture picture = WindowPicture(source);
     const double reference = SeenError(picture, ReferencePage(picture));
     const double colour = SeenError(picture, PagePicture(colour_page));
+    const double drcs = SeenError(picture, PagePicture(drcs_page));
     const double byte_ratio = double(colour_page.size()) / double(grey_page.size());
-    met = met && colour < reference && byte_ratio <= kMaxByteRatio;
+    const std::string name = fs::path(path).filename();
+    const bool row_met = colour < reference && byte_ratio <= kMaxByteRatio;
+    const bool drcs_row_met = !IsPhotograph(name) || drcs < colour;
+    met = met && row_met;
+    drcs_met = drcs_met && drcs_row_met;
     reference_sum += reference;
     colour_sum += colour;
+    drcs_sum += drcs;
     grey_total += grey_page.size();
     colour_total += colour_page.size();
-    std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f\n", fs::path(path).filename().c_str(), reference, colour,
-                colour / reference, grey_page.size(), colour_page.size(), byte_ratio);
-    for (const char* name : {"/COLOUR.PCX", "/COLOUR.VDT", "/GREY.PCX", "/GREY.VDT"}) fs::remove(run.scratch + name);
+    drcs_total += drcs_page.size();
+    std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %6.3f %8zu%s\n", name.c_str(), reference, colour,
+                colour / reference, grey_page.size(), colour_page.size(), byte_ratio, drcs, drcs / colour,
+                drcs_page.size(), row_met && drcs_row_met ? "" : "  *");
+    for (const char* file : {"/COLOUR.PCX", "/COLOUR.VDT", "/GREY.PCX", "/GREY.VDT", "/DCOLOUR.PCX", "/DCOLOUR.VDT"}) {
+      fs::remove(run.scratch + file);
+    }
   }
   const double n = pictures.empty() ? 1.0 : double(pictures.size());
   const double mean_ratio = colour_sum / std::max(reference_sum, 1e-9);
-  std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f\n", "mean (total)", reference_sum / n, colour_sum / n,
-              mean_ratio, grey_total, colour_total, double(colour_total) / double(std::max<std::size_t>(grey_total, 1)));
+  std::printf("%-16s %9.2f %9.2f %6.3f %8zu %8zu %6.3f %9.2f %6.3f %8zu\n", "mean (total)", reference_sum / n,
+              colour_sum / n, mean_ratio, grey_total, colour_total,
+              double(colour_total) / double(std::max<std::size_t>(grey_total, 1)), drcs_sum / n,
+              drcs_sum / std::max(colour_sum, 1e-9), drcs_total);
   met = met && mean_ratio <= kMaxMeanRatio;
   std::printf("%s\n", met ? "colour aims met" : "colour aims NOT met");
-  return met ? 0 : 1;
+  std::printf("%s\n", drcs_met ? "DRCS colour aims met" : "DRCS colour aims NOT met (*)");
+  return met && drcs_met ? 0 : 1;
 }
 
 }  // namespace miralux::measure

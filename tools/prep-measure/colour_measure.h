@@ -10,7 +10,9 @@
 // window. Beside it the same for a plain reference page (Floyd-Steinberg
 // error diffusion over the blocks in linear RGB to the eight colours, the
 // nearest in OKLab, then every cell reduced to its two most frequent
-// colours) and the bytes of the grey page of the same picture.
+// colours) and the bytes of the grey page of the same picture; and the DRCS
+// page in colour (miralux-prep --colour --for drcs --stretch, miralux
+// /DG+ /CO+), its seen error and its bytes.
 #pragma once
 
 #include <array>
@@ -28,6 +30,11 @@ struct LinearPicture {
   std::vector<std::array<float, 3>> pixels;
 };
 
+// The window of a page (its 40 x 24 cells from row 1, 320 x 240 pixels)
+// played through the decoder and drawn as a colour screen draws it, in
+// linear RGB.
+LinearPicture PagePicture(const std::string& page);
+
 // The seen error of `page` against `picture` (the same size).
 double SeenError(const LinearPicture& picture, const LinearPicture& page);
 
@@ -36,8 +43,9 @@ LinearPicture ReferencePage(const LinearPicture& picture);
 
 // Prints the table for `pictures` and whether the aims are met: every
 // colour page's seen error below its reference page's, 15 % below on
-// average, at most 3 times the bytes of the grey page. Returns 0 when they
-// are, 1 when not, 2 when a step fails.
+// average, at most 3 times the bytes of the grey page; every photograph's
+// DRCS colour page below its mosaic colour page. Returns 0 when they are,
+// 1 when not, 2 when a step fails.
 int MeasureColour(const GreyDrcsRun& run, const std::vector<std::string>& pictures);
 
 }  // namespace miralux::measure

@@ -29,12 +29,6 @@ constexpr double kMaxDrcsBytes = 1.2;   // bytes against the /D+ page
 using viewer::kCellHeight;
 using viewer::kCellWidth;
 
-// The drawings and the micrograph of the test pictures; the others are
-// photographs.
-bool IsPhotograph(const std::string& name) {
-  return name != "horse.gif" && name != "text.pgm" && name != "ihc.png";
-}
-
 // Of the cells drawn with a set 1 character, those a character of the text
 // set (G'0) could draw as well: there the background is the zone's, that of
 // the cell to the left, so one of the cell's two greys must be it (the

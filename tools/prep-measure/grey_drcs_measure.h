@@ -23,6 +23,12 @@ struct GreyDrcsRun {
   std::function<bool(const std::string&, const std::vector<std::string>&, const std::string&)> run;
 };
 
+// Whether the test picture of file name `name` is a photograph: all but
+// the drawings and the micrograph (horse.gif, text.pgm, ihc.png).
+inline bool IsPhotograph(const std::string& name) {
+  return name != "horse.gif" && name != "text.pgm" && name != "ihc.png";
+}
+
 // Prints the table for `pictures` and whether the aims are met: the mean
 // error within 1.25 times the limit on the photographs, below the mosaic
 // page on every picture, and at most 1.2 times the bytes of the /D+ page.

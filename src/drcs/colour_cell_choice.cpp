@@ -11,9 +11,14 @@ namespace {
 constexpr int kTextSet = 0;
 constexpr int kMosaicSet = 1;
 
-// Colours between the eight come of the light carried: all of it goes on,
-// as in the mosaic colour choice (in sixteenths).
-constexpr int kWholeColourError = 16;
+// The share of a cell's light left undrawn that is carried on, in
+// sixteenths: colours between the eight come of it, but a cell can only
+// make up for it whole, in its two colours, and all of it carried shows
+// as rows of cells in the colour owed (a pale yellow drawn in yellow and
+// white, with a row of pink cells every few rows). Measured on the test
+// pictures: 12 gave 3 % more seen error than 16 on average and 4 % less on
+// the worst picture, for 9 % fewer bytes; 13 to 16 left those rows.
+constexpr int kColourCarryShare = 12;
 
 // One way to draw the cell and its cost.
 struct ColourOption {
@@ -141,7 +146,7 @@ bool ChooseColourCell(Settings& settings, DrcsState& state, const GreyPlace& pla
                            ? FitZoneColours(cell, shape, place.zone, in_force.foreground).colours
                            : FitColours(cell, shape, in_force).colours;
   CarryColourError(state.colour_carry, state.column, ColourResidual(cell, shape, state.grey_colours),
-                   kWholeColourError);
+                   kColourCarryShare);
   return true;
 }
 

@@ -63,7 +63,10 @@ std::string PictureConversionHint(const Settings& settings, const PictureStart& 
   }
   const std::string kind = "a " + std::to_string(depth) + "-bit PCX picture";
   const std::string prepared = PreparedName(settings);
-  return "miralux: " + start.path + ": " + kind + "; make a PCX file of it with: miralux-prep " +
+  // The companion prepares the semigraphic grid unless told: the other modes
+  // sample the DRCS grid.
+  const std::string grid = settings.mode == ConversionMode::Semigraphic ? "" : "--for drcs ";
+  return "miralux: " + start.path + ": " + kind + "; make a PCX file of it with: miralux-prep " + grid +
          ShellWord(start.path) + " " + ShellWord(prepared);
 }
 

@@ -137,6 +137,26 @@ TEST(PictureProgram, ARefusedPictureEndsTheRunWithOneMessageLine) {
   }
 }
 
+TEST(PictureProgram, TheHintForATrueColourPictureNamesTheGridOfTheMode) {
+  // A DRCS page in two colours a cell reads it; the other DRCS pages are
+  // told to prepare it on their own grid.
+  ScratchDir dir;
+  dir.Write("BAD.PCX", PictureFixture("four_8bit_3planes.pcx"));
+  RunOptions options = InDir(dir);
+  options.expect_status = 1;
+  options.expect_err =
+      "miralux: BAD\\.PCX: a 24-bit PCX picture; make a PCX file of it with: miralux-prep --for drcs BAD\\.PCX "
+      "BADG\\.PCX\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"BAD", "/D+"}, {"BAD", "/D+", "/CO+"}}) {
+    const auto result = RunMiralux(args, options);
+    EXPECT_EQ(result.out, kBanner + "organisation d'image non reconnue\n");
+  }
+  options.expect_status = 0;
+  options.expect_err = "";
+  EXPECT_EQ(Line(RunMiralux({"BAD", "/D+", "/DG+", "/CO+"}, options).out, 1),
+            "Image 'BAD.PCX' 13x5x16777216 => 13x5 => 320x240 (DRCS)");
+}
+
 TEST(PictureProgram, APictureThatCannotBeOpened) {
   ScratchDir dir;
   RunOptions options = InDir(dir);

@@ -82,6 +82,27 @@ TEST(ColourSplit, TheColoursAndTheirMixAreChosenWithTheColoursInForce) {
   }
 }
 
+TEST(ColourSplit, AGradientLightsMorePixelsWhereThePictureIsLighter) {
+  // Black to white across the cell: column x at (x + 0.5) / 8 of white. Each
+  // pixel is lit where that passes its threshold of the 4x4 tile (orders
+  // 0 8 2 10 / 12 4 14 6 / 3 11 1 9 / 15 7 13 5, each k at (k + 0.5) / 16):
+  // by hand, 7 of the top left quarter's 20 pixels, 15 of the top right's,
+  // 6 and 13 of the bottom ones.
+  std::array<LinearRgb, kCellPixels> pixels{};
+  for (int i = 0; i < kCellPixels; ++i) {
+    const float light = (static_cast<float>(i % 8) + 0.5f) / 8;
+    pixels[static_cast<std::size_t>(i)] = {light, light, light};
+  }
+  const GreySplit split = ChooseColourSplit(MakeColourCell(pixels), {kWhite, kBlack});
+  EXPECT_EQ(split.greys.foreground, kWhite);
+  EXPECT_EQ(split.greys.background, kBlack);
+  std::array<int, 4> quarters{};
+  for (int i = 0; i < kCellPixels; ++i) {
+    if ((split.lit[static_cast<std::size_t>(i / 8)] >> (7 - i % 8) & 1) != 0) ++quarters[i / 40 * 2 + i % 8 / 4];
+  }
+  EXPECT_EQ(quarters, (std::array<int, 4>{7, 15, 6, 13}));
+}
+
 TEST(ColourSplit, AColourWorthLessThanItsChangeIsLeftOut) {
   // A faint blue right half on black: one change weighs more than the error
   // it takes away (40 pixels x the sRGB value of 0.02, 0.15, squared).

@@ -11,15 +11,6 @@ namespace {
 constexpr int kTextSet = 0;
 constexpr int kMosaicSet = 1;
 
-// The share of a cell's light left undrawn that is carried on, in
-// sixteenths: colours between the eight come of it, but a cell can only
-// make up for it whole, in its two colours, and all of it carried shows
-// as rows of cells in the colour owed (a pale yellow drawn in yellow and
-// white, with a row of pink cells every few rows). Measured on the test
-// pictures: 12 gave 3 % more seen error than 16 on average and 4 % less on
-// the worst picture, for 9 % fewer bytes; 13 to 16 left those rows.
-constexpr int kColourCarryShare = 12;
-
 // One way to draw the cell and its cost.
 struct ColourOption {
   CellChoice choice;
@@ -145,8 +136,16 @@ bool ChooseColourCell(Settings& settings, DrcsState& state, const GreyPlace& pla
   state.grey_colours = state.choice.kind == ChoiceKind::DrcsG0
                            ? FitZoneColours(cell, shape, place.zone, in_force.foreground).colours
                            : FitColours(cell, shape, in_force).colours;
+  // The light left undrawn is carried on as BW's propagation says, as in
+  // greys (70 %, 11 sixteenths, by default): colours between the eight come
+  // of it, but a cell can only make up for it whole, in its two colours, and
+  // all of it carried shows as rows of cells in the colour owed (a pale
+  // yellow drawn in yellow and white, with a row of pink cells every few
+  // rows). On the test pictures the default gave 5 % more seen error than
+  // all of it on average and 2 % less on the worst picture, for 12 % fewer
+  // bytes.
   CarryColourError(state.colour_carry, state.column, ColourResidual(cell, shape, state.grey_colours),
-                   kColourCarryShare);
+                   settings.BW.propagation);
   return true;
 }
 

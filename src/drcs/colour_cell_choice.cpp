@@ -1,6 +1,8 @@
 #include "drcs/colour_cell_choice.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <limits>
 
 #include "drcs/character_choice.h"
@@ -10,6 +12,10 @@ namespace {
 
 constexpr int kTextSet = 0;
 constexpr int kMosaicSet = 1;
+
+// Characters of the sets judged in full for a cell, the likeliest by their
+// quarters.
+constexpr std::size_t kCharactersJudgedInFull = 4;
 
 // One way to draw the cell and its cost.
 struct ColourOption {
@@ -50,6 +56,16 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
   const bool exact_allowed = settings.OD != 0;
   ColourOption best;
 
+  // The characters of both sets judged by their quarters, the likeliest
+  // judged in full.
+  std::array<ColourOption, kCharactersJudgedInFull> likeliest{};
+  const auto keep = [&likeliest](const ColourOption& option) {
+    auto place = likeliest.end();
+    while (place != likeliest.begin() && option.cost < std::prev(place)->cost) --place;
+    if (place == likeliest.end()) return;
+    std::move_backward(place, likeliest.end() - 1, likeliest.end());
+    *place = option;
+  };
   const DrcsSet& mosaic = state.sets[kMosaicSet];
   const Bitmap inverse = Complement(split.lit);
   for (uint8_t j = 1; j <= mosaic.used; ++j) {
@@ -58,8 +74,8 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     if (!(near_allowed || (exact && exact_allowed))) continue;
     ColourOption option;
     option.choice = {j, static_cast<CellAttributes>(attr::kDrcs | attr::kMosaic), ChoiceKind::DrcsG1, 0, false};
-    option.cost = FitColours(cell, shape, in_force).cost;
-    Consider(best, option);
+    option.cost = FitColoursByQuarters(cell, shape, in_force).cost;
+    keep(option);
   }
 
   // Set 0: the mix of the zone's background and one colour, wanted once
@@ -74,7 +90,15 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     if (!(near_allowed || (text_shape && shape == text.lit && exact_allowed))) continue;
     ColourOption option;
     option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, 0, false};
-    option.cost = FitZoneColours(cell, shape, place.zone, in_force.foreground).cost + side;
+    option.cost = FitZoneColoursByQuarters(cell, shape, place.zone, in_force.foreground).cost + side;
+    keep(option);
+  }
+  for (ColourOption& option : likeliest) {
+    if (option.cost == std::numeric_limits<float>::max()) break;
+    const bool text_side = option.choice.kind == ChoiceKind::DrcsG0;
+    const Bitmap& shape = PatternOf(state.patterns, text_side ? kTextSet : kMosaicSet, option.choice.number);
+    option.cost = text_side ? FitZoneColours(cell, shape, place.zone, in_force.foreground).cost + side
+                            : FitColours(cell, shape, in_force).cost;
     Consider(best, option);
   }
 

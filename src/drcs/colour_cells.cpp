@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace miralux {
@@ -15,6 +16,10 @@ constexpr int kRegionWidth = kColourRegionWidth;
 constexpr int kRegionHeight = kColourRegionHeight;
 constexpr int kRegionsAcross = kCellWidth / kRegionWidth;
 constexpr float kRegionPixels = kColourRegionPixels;
+
+// Pairs of colours whose mix is judged in full, the likeliest by their
+// quarters.
+constexpr std::size_t kPairsJudgedInFull = 3;
 
 // The light a pixel may be owed beyond what the screen shows: past it, what
 // is owed could never be drawn, and would only pile up.
@@ -111,36 +116,103 @@ struct ChannelCosts {
 
 // Light as a screen's stored values give it (sRGB), beyond 0..1 as far as
 // light may be owed: the toe's line below 0, the curve's tangent above 1.
-float Seen(float light) {
-  if (light < 0) return -Seen(-light);
+float SeenExactly(float light) {
+  if (light < 0) return -SeenExactly(-light);
   if (light > 1) return 1 + (light - 1) * (1.055f / 2.4f);
   return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+}
+
+// The same from a table of 0..1 in 4096 steps, read between its entries
+// (within 0.0005 of the curve, below what an sRGB value of 8 bits tells).
+constexpr int kSeenSteps = 4096;
+const std::array<float, kSeenSteps + 1> kSeenTable = [] {
+  std::array<float, kSeenSteps + 1> table{};
+  for (int i = 0; i <= kSeenSteps; ++i) table[static_cast<std::size_t>(i)] = SeenExactly(static_cast<float>(i) / kSeenSteps);
+  return table;
+}();
+
+float Seen(float light) {
+  if (light < 0 || light > 1) return SeenExactly(light);
+  const float at = light * kSeenSteps;
+  const int i = std::min(static_cast<int>(at), kSeenSteps - 1);
+  const float share = at - static_cast<float>(i);
+  return kSeenTable[static_cast<std::size_t>(i)] * (1 - share) + kSeenTable[static_cast<std::size_t>(i) + 1] * share;
 }
 
 // The seen value of a quarter with k of its pixels lit in a colour's
 // channel, the others dark.
 const std::array<float, kColourRegionPixels + 1> kSeenShare = [] {
   std::array<float, kColourRegionPixels + 1> seen{};
-  for (int k = 0; k <= kColourRegionPixels; ++k) seen[static_cast<std::size_t>(k)] = Seen(static_cast<float>(k) / kRegionPixels);
+  for (int k = 0; k <= kColourRegionPixels; ++k) seen[static_cast<std::size_t>(k)] = SeenExactly(static_cast<float>(k) / kRegionPixels);
   return seen;
 }();
 
+// Adds to `costs` the error of areas (quarters or blocks) with lit[q] of
+// their pixels lit, from their tables of errors by lit pixels, and sets the
+// error of one colour throughout to `flat`.
+template <typename Errors, typename Counts>
+void AddAreas(ChannelCosts& costs, const Errors& errors, const Counts& lit, const std::array<std::array<float, 2>, 3>& flat) {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    auto& of = costs.of[ch];
+    const auto c = static_cast<std::size_t>(ch);
+    for (std::size_t q = 0; q < lit.size(); ++q) {
+      const auto& error = errors[c][q];
+      const auto k = static_cast<std::size_t>(lit[q]);
+      of[1][0] += error[k];
+      of[0][1] += error[error.size() - 1 - k];
+    }
+    of[0][0] = flat[c][0];
+    of[1][1] = flat[c][1];
+  }
+}
+
 ChannelCosts CostsOf(const ColourCell& cell, const RegionCounts& lit) {
   ChannelCosts costs;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    for (int q = 0; q < kColourRegions; ++q) {
-      const float p = Channel(cell.seen[static_cast<std::size_t>(q)], ch);
-      const int k = lit[static_cast<std::size_t>(q)];
-      const auto add = [&](int f, int b, float shown) {
-        const float e = p - shown;
-        costs.of[ch][f][b] += kRegionPixels * e * e;
-      };
-      add(0, 0, 0);
-      add(1, 1, 1);
-      add(1, 0, kSeenShare[static_cast<std::size_t>(k)]);
-      add(0, 1, kSeenShare[static_cast<std::size_t>(kColourRegionPixels - k)]);
+  AddAreas(costs, cell.quarter_error, lit, cell.quarters_flat);
+  return costs;
+}
+
+// Lit pixels in each 2x2 block of a shape, and of every 2-pixel run.
+using BlockCounts = std::array<int, kColourBlocks>;
+constexpr std::array<uint8_t, 4> kPairLit = {0, 1, 1, 2};
+constexpr int kBlocksAcross = kCellWidth / 2;
+
+BlockCounts CountBlocks(const Bitmap& shape) {
+  BlockCounts counts{};
+  for (int r = 0; r < kBitmapBytes; ++r) {
+    const unsigned row = shape[static_cast<std::size_t>(r)];
+    const int first = r / 2 * kBlocksAcross;
+    for (int k = 0; k < kBlocksAcross; ++k) {
+      counts[static_cast<std::size_t>(first + k)] += kPairLit[row >> (kCellWidth - 2 * (k + 1)) & 3u];
     }
   }
+  return counts;
+}
+
+// The seen value of a block with k of its 4 pixels lit in a channel.
+const std::array<float, kColourBlockPixels + 1> kSeenBlockShare = [] {
+  std::array<float, kColourBlockPixels + 1> seen{};
+  for (int k = 0; k <= kColourBlockPixels; ++k) {
+    seen[static_cast<std::size_t>(k)] = SeenExactly(static_cast<float>(k) / kColourBlockPixels);
+  }
+  return seen;
+}();
+
+// The quarters' error and, at kColourDetailWeight, the blocks'.
+ChannelCosts FullCostsOf(const ColourCell& cell, const Bitmap& shape) {
+  const RegionCounts quarters = CountRegions(shape);
+  const int total = TotalLit(quarters);
+  if (total == 0 || total == kCellPixels) {
+    // One colour: every quarter and every block all dark or all lit.
+    ChannelCosts costs;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const auto& flat = cell.flat[static_cast<std::size_t>(ch)];
+      costs.of[ch] = {{{flat[0], total == 0 ? flat[1] : flat[0]}, {total == 0 ? flat[0] : flat[1], flat[1]}}};
+    }
+    return costs;
+  }
+  ChannelCosts costs = CostsOf(cell, quarters);
+  AddAreas(costs, cell.block_error, CountBlocks(shape), cell.flat);
   return costs;
 }
 
@@ -295,11 +367,45 @@ ColourCell MakeColourCell(const std::array<LinearRgb, kCellPixels>& pixels) {
     m = {m.r / kRegionPixels, m.g / kRegionPixels, m.b / kRegionPixels};
     cell.seen[q] = {Seen(m.r), Seen(m.g), Seen(m.b)};
   }
+  for (int q = 0; q < kColourBlocks; ++q) {
+    LinearRgb m{};
+    const int corner = q / kBlocksAcross * 2 * kCellWidth + q % kBlocksAcross * 2;
+    for (const int i : {corner, corner + 1, corner + kCellWidth, corner + kCellWidth + 1}) {
+      const LinearRgb& p = pixels[static_cast<std::size_t>(i)];
+      m = {m.r + p.r, m.g + p.g, m.b + p.b};
+    }
+    constexpr float kShare = 1.0f / kColourBlockPixels;
+    cell.block_seen[static_cast<std::size_t>(q)] = {Seen(m.r * kShare), Seen(m.g * kShare), Seen(m.b * kShare)};
+  }
+  constexpr float kBlockWeight = kColourDetailWeight * kColourBlockPixels;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const auto c = static_cast<std::size_t>(ch);
+    for (std::size_t q = 0; q < cell.seen.size(); ++q) {
+      const float p = Channel(cell.seen[q], ch);
+      for (std::size_t k = 0; k < kSeenShare.size(); ++k) {
+        const float e = p - kSeenShare[k];
+        cell.quarter_error[c][q][k] = kRegionPixels * e * e;
+      }
+    }
+    for (std::size_t q = 0; q < cell.block_seen.size(); ++q) {
+      const float p = Channel(cell.block_seen[q], ch);
+      for (std::size_t k = 0; k < kSeenBlockShare.size(); ++k) {
+        const float e = p - kSeenBlockShare[k];
+        cell.block_error[c][q][k] = kBlockWeight * e * e;
+      }
+    }
+    std::array<float, 2> quarters{}, blocks{};
+    for (const auto& error : cell.quarter_error[c]) quarters = {quarters[0] + error[0], quarters[1] + error.back()};
+    for (const auto& error : cell.block_error[c]) blocks = {blocks[0] + error[0], blocks[1] + error.back()};
+    cell.quarters_flat[c] = quarters;
+    cell.flat[c] = {quarters[0] + blocks[0], quarters[1] + blocks[1]};
+  }
   return cell;
 }
 
 GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float weight) {
-  const ChannelCosts flat = CostsOf(cell, RegionCounts{});
+  // A single colour: the same error quarter by quarter and block by block.
+  const ChannelCosts flat = FullCostsOf(cell, Bitmap{});
   GreySplit best;
   float best_cost = std::numeric_limits<float>::max();
   for (int c = 0; c < kColours; ++c) {
@@ -318,35 +424,53 @@ GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float wei
       }
     }
   }
-  int best_a = -1, best_b = -1;
-  bool a_is_lit = false;
+  // The pairs judged by their quarters, the likeliest judged in full.
+  struct Pair {
+    int a = -1, b = -1;
+    bool a_is_lit = false;
+    float changes = 0;
+    float cost = std::numeric_limits<float>::max();
+  };
+  std::array<Pair, kPairsJudgedInFull> likeliest{};
   for (int a = 0; a < kColours; ++a) {
     for (int b = a + 1; b < kColours; ++b) {
       // b lit on a, or a lit on b: the way with fewer changes.
       const int b_lit = (b != in_force.foreground) + (a != in_force.background);
       const int a_lit = (a != in_force.foreground) + (b != in_force.background);
       const float changes = static_cast<float>(std::min(a_lit, b_lit)) * weight;
-      if (changes >= best_cost) continue;
+      // A channel the two colours share shows the same in every pixel:
+      // its error is known before the mix is counted.
+      float known = changes;
+      for (int ch = 0; ch < kChannels; ++ch) {
+        const int on = kBits.on[a][ch];
+        if (on == kBits.on[b][ch]) known += cell.quarters_flat[static_cast<std::size_t>(ch)][static_cast<std::size_t>(on)];
+      }
+      if (known >= best_cost || known >= likeliest.back().cost) continue;
       const RegionCounts counts = MixCounts(cell, a, b);
       const int lit = TotalLit(counts);
       if (lit == 0 || lit == kCellPixels) continue;  // one colour: tried above
-      const float cost = changes + DrawingError(CostsOf(cell, counts), b, a);
-      if (cost < best_cost) {
-        best_cost = cost;
-        best_a = a;
-        best_b = b;
-        a_is_lit = a_lit < b_lit;
-      }
+      const Pair pair{a, b, a_lit < b_lit, changes, changes + DrawingError(CostsOf(cell, counts), b, a)};
+      auto place = likeliest.end();
+      while (place != likeliest.begin() && pair.cost < std::prev(place)->cost) --place;
+      if (place == likeliest.end()) continue;
+      std::move_backward(place, likeliest.end() - 1, likeliest.end());
+      *place = pair;
     }
   }
-  if (best_a < 0) return best;
-  GreySplit mix = Mix(cell, best_a, best_b);
-  if (a_is_lit) {
-    mix.lit = Complement(mix.lit);
-    mix.lit_count = static_cast<uint8_t>(kCellPixels - mix.lit_count);
-    mix.greys = {static_cast<uint8_t>(best_a), static_cast<uint8_t>(best_b)};
+  for (const Pair& pair : likeliest) {
+    if (pair.a < 0) break;
+    GreySplit mix = Mix(cell, pair.a, pair.b);
+    const float cost = pair.changes + DrawingError(FullCostsOf(cell, mix.lit), pair.b, pair.a);
+    if (cost >= best_cost) continue;
+    best_cost = cost;
+    if (pair.a_is_lit) {
+      mix.lit = Complement(mix.lit);
+      mix.lit_count = static_cast<uint8_t>(kCellPixels - mix.lit_count);
+      mix.greys = {static_cast<uint8_t>(pair.a), static_cast<uint8_t>(pair.b)};
+    }
+    best = mix;
   }
-  return mix;
+  return best;
 }
 
 GreySplit ChooseColourZoneSplit(const ColourCell& cell, uint8_t zone, uint8_t foreground_in_force, float weight) {
@@ -356,7 +480,7 @@ GreySplit ChooseColourZoneSplit(const ColourCell& cell, uint8_t zone, uint8_t fo
     if (f == zone) continue;
     const float change = Change(f != foreground_in_force, weight);
     if (change >= best_cost) continue;
-    const float cost = change + DrawingError(CostsOf(cell, MixCounts(cell, zone, f)), f, zone);
+    const float cost = change + DrawingError(FullCostsOf(cell, Mix(cell, zone, f).lit), f, zone);
     if (cost < best_cost) {
       best_cost = cost;
       best = f;
@@ -366,14 +490,18 @@ GreySplit ChooseColourZoneSplit(const ColourCell& cell, uint8_t zone, uint8_t fo
 }
 
 ColourFit FitColours(const ColourCell& cell, const Bitmap& shape, GreyPair in_force, float weight) {
+  return FitTo(FullCostsOf(cell, shape), LitPixels(shape), in_force, weight);
+}
+
+ColourFit FitColoursByQuarters(const ColourCell& cell, const Bitmap& shape, GreyPair in_force, float weight) {
   const RegionCounts counts = CountRegions(shape);
   return FitTo(CostsOf(cell, counts), TotalLit(counts), in_force, weight);
 }
 
-ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zone, uint8_t foreground_in_force,
-                         float weight) {
-  const ChannelCosts costs = CostsOf(cell, CountRegions(shape));
-  if (LitPixels(shape) == 0) return {{foreground_in_force, zone}, DrawingError(costs, zone, zone)};
+namespace {
+
+ColourFit FitZoneTo(const ChannelCosts& costs, int lit, uint8_t zone, uint8_t foreground_in_force, float weight) {
+  if (lit == 0) return {{foreground_in_force, zone}, DrawingError(costs, zone, zone)};
   ColourFit best;
   best.cost = std::numeric_limits<float>::max();
   for (int f = 0; f < kColours; ++f) {
@@ -383,10 +511,23 @@ ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zo
   return best;
 }
 
+}  // namespace
+
+ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zone, uint8_t foreground_in_force,
+                         float weight) {
+  return FitZoneTo(FullCostsOf(cell, shape), LitPixels(shape), zone, foreground_in_force, weight);
+}
+
+ColourFit FitZoneColoursByQuarters(const ColourCell& cell, const Bitmap& shape, uint8_t zone,
+                                   uint8_t foreground_in_force, float weight) {
+  const RegionCounts counts = CountRegions(shape);
+  return FitZoneTo(CostsOf(cell, counts), TotalLit(counts), zone, foreground_in_force, weight);
+}
+
 float ColourDrawnCost(const ColourCell& cell, const Bitmap& shape, GreyPair colours, GreyPair in_force,
                       float weight) {
   const int lit = LitPixels(shape);
-  float cost = DrawingError(CostsOf(cell, CountRegions(shape)), colours.foreground, colours.background);
+  float cost = DrawingError(FullCostsOf(cell, shape), colours.foreground, colours.background);
   cost += Change(lit != 0 && colours.foreground != in_force.foreground, weight) +
           Change(lit != kCellPixels && colours.background != in_force.background, weight);
   return cost;

@@ -30,14 +30,38 @@ inline constexpr int kColourRegionHeight = 5;
 inline constexpr int kColourRegions = (8 / kColourRegionWidth) * (10 / kColourRegionHeight);
 inline constexpr int kColourRegionPixels = kColourRegionWidth * kColourRegionHeight;
 
+// The cell's 2x2 blocks, 4 across and 5 down, whose light is compared too,
+// at kColourDetailWeight: the quarters alone would take any shape of the
+// right mix for a cat's eye, and an edge within a quarter would be lost.
+inline constexpr int kColourBlocks = 20;
+inline constexpr int kColourBlockPixels = 4;
+
+// What the blocks' error weighs against the quarters'. Measured on the test
+// pictures: 0.25 keeps the eyes and edges a person sees for 4 % more seen
+// error on average (and less on the worst picture) and 9 % more bytes; 0.5
+// and 1 took 8 and 26 % more error.
+inline constexpr float kColourDetailWeight = 0.25f;
+
 // One cell's pixels, row by row, the mean light of each quarter (top left,
 // top right, bottom left, bottom right) and that light as seen: as the
 // stored values of sRGB, which follow what an eye tells apart in the dark
-// and in the light more closely than light itself.
+// and in the light more closely than light itself; and the blocks' light
+// as seen, row by row.
 struct ColourCell {
   std::array<LinearRgb, kCellPixels> pixels{};
   std::array<LinearRgb, kColourRegions> means{};
   std::array<LinearRgb, kColourRegions> seen{};
+  std::array<LinearRgb, kColourBlocks> block_seen{};
+  // The error of each quarter's and each block's channel with k of its
+  // pixels lit in that channel and the others dark, weighed as the error
+  // is counted: [channel][quarter or block][k].
+  std::array<std::array<std::array<float, kColourRegionPixels + 1>, kColourRegions>, 3> quarter_error{};
+  std::array<std::array<std::array<float, kColourBlockPixels + 1>, kColourBlocks>, 3> block_error{};
+  // The same summed over the cell with every pixel dark, or every pixel lit,
+  // in a channel: the quarters' ([channel][0] and [channel][1]), and the
+  // quarters' and the blocks' together.
+  std::array<std::array<float, 2>, 3> quarters_flat{};
+  std::array<std::array<float, 2>, 3> flat{};
   // The pixels' light channel by channel (red, green, blue), quarter after
   // quarter: the order in which the mixes are counted.
   std::array<std::array<float, kCellPixels>, 3> by_quarter{};
@@ -93,10 +117,17 @@ struct ColourFit {
 ColourFit FitColours(const ColourCell& cell, const Bitmap& shape, GreyPair in_force,
                      float weight = kColourChangeWeight);
 
+// The same judged by the quarters alone: quick, to choose which shapes to
+// judge in full.
+ColourFit FitColoursByQuarters(const ColourCell& cell, const Bitmap& shape, GreyPair in_force,
+                               float weight = kColourChangeWeight);
+
 // The same with the background fixed: a text-side character on its zone's
 // background.
 ColourFit FitZoneColours(const ColourCell& cell, const Bitmap& shape, uint8_t zone, uint8_t foreground_in_force,
                          float weight = kColourChangeWeight);
+ColourFit FitZoneColoursByQuarters(const ColourCell& cell, const Bitmap& shape, uint8_t zone,
+                                   uint8_t foreground_in_force, float weight = kColourChangeWeight);
 
 // The cost of drawing the cell as `shape` in `colours`, counted as FitColours
 // counts it.

@@ -105,7 +105,8 @@ TEST(ColourSplit, AGradientLightsMorePixelsWhereThePictureIsLighter) {
 
 TEST(ColourSplit, AColourWorthLessThanItsChangeIsLeftOut) {
   // A faint blue right half on black: one change weighs more than the error
-  // it takes away (40 pixels x the sRGB value of 0.02, 0.15, squared).
+  // it takes away (40 pixels x the sRGB value of 0.02, 0.15, squared, and a
+  // quarter of that again for the blocks).
   const ColourCell cell = Halves({0, 0, 0}, {0, 0, 0.02f});
   const GreySplit split = ChooseColourSplit(cell, {kWhite, kBlack});
   EXPECT_EQ(split.lit_count, 0);
@@ -132,13 +133,17 @@ TEST(FitColours, AShapeGetsTheColoursOfItsPixelsOrThoseInForce) {
   fit = FitColours(cell, Rows(0xF0, 0xF0), {kWhite, kBlack});
   EXPECT_EQ(fit.colours.foreground, kBlue);
   EXPECT_EQ(fit.colours.background, kYellow);
-  // The checkerboard: every quarter half lit, so the cell shows the mean of
-  // the two colours throughout. Each channel wants 0 on one half and 1 on
-  // the other, and shows half its light (the least error, with colours that
-  // differ in every channel; blue and yellow are in force).
+  // The checkerboard: every quarter and every 2x2 block half lit, so the
+  // cell shows the mean of the two colours throughout. Each channel wants 0
+  // on one half and 1 on the other, and shows half its light (the least
+  // error, with colours that differ in every channel; blue and yellow are
+  // in force), in the quarters and, at the detail's weight, in the blocks.
   fit = FitColours(cell, kHalfMix, {kYellow, kBlue});
   const float half = Srgb(0.5f);
-  EXPECT_NEAR(fit.cost, 3 * 40 * (half * half + (1 - half) * (1 - half)), 1e-3);
+  EXPECT_NEAR(fit.cost, (1 + kColourDetailWeight) * 3 * 40 * (half * half + (1 - half) * (1 - half)), 1e-3);
+  // Judged by the quarters alone, the blocks do not count.
+  EXPECT_NEAR(FitColoursByQuarters(cell, kHalfMix, {kYellow, kBlue}).cost,
+              3 * 40 * (half * half + (1 - half) * (1 - half)), 1e-3);
   // The space gives one colour for the whole cell, as background.
   fit = FitColours(Flat(kGreenLight), Bitmap{}, {kWhite, kBlack});
   EXPECT_EQ(fit.colours.foreground, kWhite);
@@ -148,7 +153,26 @@ TEST(FitColours, AShapeGetsTheColoursOfItsPixelsOrThoseInForce) {
   fit = FitZoneColours(cell, kRightHalf, kBlack, kWhite);
   EXPECT_EQ(fit.colours.foreground, kYellow);
   EXPECT_EQ(fit.colours.background, kBlack);
-  EXPECT_FLOAT_EQ(fit.cost, 40 + kChange);  // the blue half shown black, and the change to yellow
+  // The blue half shown black, in its quarters and its blocks, and the
+  // change to yellow.
+  EXPECT_FLOAT_EQ(fit.cost, (1 + kColourDetailWeight) * 40 + kChange);
+}
+
+TEST(FitColours, TheBlocksTellAnEdgeFromAPatternOfTheSameMix) {
+  // White in columns 0 and 1, black elsewhere: an edge inside the left
+  // quarters. The edge's own shape and a pattern lighting as many pixels of
+  // each quarter cost the same by the quarters; the blocks see the edge.
+  std::array<LinearRgb, kCellPixels> pixels{};
+  for (int i = 0; i < kCellPixels; ++i) {
+    pixels[static_cast<std::size_t>(i)] = i % 8 < 2 ? LinearRgb{1, 1, 1} : LinearRgb{};
+  }
+  const ColourCell cell = MakeColourCell(pixels);
+  const Bitmap edge = Rows(0xC0, 0xC0);
+  const Bitmap pattern = Rows(0xA0, 0x50);  // 2 of each left quarter row's 4 pixels too
+  EXPECT_FLOAT_EQ(FitColoursByQuarters(cell, edge, {kWhite, kBlack}).cost,
+                  FitColoursByQuarters(cell, pattern, {kWhite, kBlack}).cost);
+  EXPECT_FLOAT_EQ(FitColours(cell, edge, {kWhite, kBlack}).cost, 0);
+  EXPECT_GT(FitColours(cell, pattern, {kWhite, kBlack}).cost, 0);
 }
 
 TEST(ColourCarry, TheLightLeftIsOwedToTheCellsAround) {

@@ -105,7 +105,8 @@ struct NetworkConnection::Impl {
   std::string in_flight;  // being written
   bool writing = false;
   bool closing = false;
-  bool closed = false;  // the closing is complete
+  bool closed = false;    // the closing is complete
+  std::string refusal;    // why Refuse closes the link, once the bytes before it are written
   int ready_fd = -1;
 
   tcp::socket& Lowest() {
@@ -387,14 +388,20 @@ struct NetworkConnection::Impl {
   void FinishClose() {
     if (ping_timer) ping_timer->cancel();
     bool connected = false;
+    std::string refused;
     {
       std::lock_guard guard(lock);
       connected = state == State::kConnected;
-      state = State::kClosed;
+      refused = refusal;
+      state = refused.empty() ? State::kClosed : State::kGone;
     }
+    if (!refused.empty()) Signal();
     if (connected && (ws || wss)) {
-      WithWebSocket([this](auto& stream) {
-        stream.async_close(websocket::close_code::normal, [this](const ErrorCode&) { CloseSockets(); });
+      const websocket::close_reason why =
+          refused.empty() ? websocket::close_reason(websocket::close_code::normal)
+                          : websocket::close_reason(websocket::close_code::unknown_data, refused.substr(0, 120));
+      WithWebSocket([this, why](auto& stream) {
+        stream.async_close(why, [this](const ErrorCode&) { CloseSockets(); });
       });
       return;
     }
@@ -490,6 +497,7 @@ void NetworkConnection::Send(std::string_view bytes) {
   Impl& c = *impl_;
   std::lock_guard guard(c.lock);
   if (c.state != Impl::State::kConnected && c.state != Impl::State::kWaiting) return;
+  if (!c.refusal.empty()) return;  // refused: what follows never goes
   c.outgoing.append(bytes);
   if (c.state == Impl::State::kConnected && !c.writing) {
     c.writing = true;
@@ -513,7 +521,7 @@ std::size_t NetworkConnection::Receive(char* into, std::size_t room) {
 
 bool NetworkConnection::PeerGone() const {
   std::lock_guard guard(impl_->lock);
-  return impl_->state == Impl::State::kGone;
+  return impl_->state == Impl::State::kGone || !impl_->refusal.empty();
 }
 
 std::string NetworkConnection::PeerGoneReason() const {
@@ -547,30 +555,15 @@ void NetworkConnection::Refuse(const std::string& reason) {
   {
     std::lock_guard guard(c.lock);
     if (c.closing) return;
+    // The bytes sent before the refused one still go, then the link closes
+    // with the reason; nothing sent after it goes (Send drops it), and the
+    // peer counts as gone from now on.
     c.closing = true;
-    c.outgoing.clear();
+    c.refusal = reason;
+    c.reason = reason;
+    if (!c.writing) asio::post(c.io, [&c] { c.FinishClose(); });
   }
-  asio::post(c.io, [&c, reason] {
-    if (c.ping_timer) c.ping_timer->cancel();
-    bool connected = false;
-    {
-      std::lock_guard guard(c.lock);
-      connected = c.state == Impl::State::kConnected;
-      if (connected) {
-        c.state = Impl::State::kGone;
-        c.reason = reason;
-      }
-    }
-    c.Signal();
-    if (connected && (c.ws || c.wss)) {
-      c.WithWebSocket([&c, reason](auto& stream) {
-        stream.async_close(websocket::close_reason(websocket::close_code::unknown_data, reason.substr(0, 120)),
-                           [&c](const ErrorCode&) { c.CloseSockets(); });
-      });
-      return;
-    }
-    c.CloseSockets();
-  });
+  c.Signal();
 }
 
 uint16_t NetworkConnection::ListeningPort() const { return impl_->listening_port; }

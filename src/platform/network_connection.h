@@ -74,8 +74,9 @@ class NetworkConnection {
   // shutdown), taking at most a second or two whatever the peer does.
   void Close();
 
-  // Closes at once, telling a WebSocket peer why (close code 1003, data it
-  // cannot take); what is queued is dropped.
+  // Closes, telling a WebSocket peer why (close code 1003, data it cannot
+  // take), once what is queued is written; the peer counts as gone at once,
+  // and nothing sent after it goes.
   void Refuse(const std::string& reason);
 
   // The port a listener listens on (the system's choice for port 0).

@@ -335,7 +335,9 @@ TEST_F(StudioTest, APreparationRunsTheCompanionFirst) {
        "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 0,1,40,24 --fill --colour"},
       {"semigraphic", "/CO+ /M=2,3,30,20", "fit", "",
        "miralux-prep photo.png photo_prep.pcx --for semigraphic --window 2,3,30,20 --fit --colour"},
-      // /CO+ makes no DRCS page in colour: the preparation is a grey one.
+      {"drcs-colour", "", "fill", "",
+       "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --fill --colour"},
+      // /CO+ without /DG+ makes no DRCS page in colour: the preparation is a grey one.
       {"drcs", "/CO+", "fit", "linear",
        "miralux-prep photo.png photo_prep.pcx --for drcs --window 0,1,40,24 --fit --tones=linear"},
   };

@@ -1,7 +1,6 @@
 #include "drcs/colour_cells.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>

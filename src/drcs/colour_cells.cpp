@@ -1,7 +1,6 @@
 #include "drcs/colour_cells.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -113,12 +112,15 @@ struct ChannelCosts {
   std::array<std::array<std::array<float, 2>, 2>, kChannels> of{};  // [channel][lit][unlit]
 };
 
+// The sRGB curve's slope at white.
+constexpr float kSlopeAtWhite = 1.055f / 2.4f;
+
 // Light as a screen's stored values give it (sRGB), beyond 0..1 as far as
 // light may be owed: the toe's line below 0, the curve's tangent above 1.
 float SeenExactly(float light) {
   if (light < 0) return -SeenExactly(-light);
-  if (light > 1) return 1 + (light - 1) * (1.055f / 2.4f);
-  return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+  if (light > 1) return 1 + (light - 1) * kSlopeAtWhite;
+  return StoredFromLinear(light);
 }
 
 // The same from a table of 0..1 in 4096 steps, read between its entries

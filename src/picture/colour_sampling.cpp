@@ -6,6 +6,13 @@
 namespace miralux {
 namespace {
 
+// The sRGB curve: a straight piece near black, a 2.4 power above it.
+constexpr double kStoredKnee = 0.04045;
+constexpr double kLinearKnee = 0.0031308;
+constexpr double kKneeSlope = 12.92;
+constexpr double kCurveOffset = 0.055;
+constexpr double kCurvePower = 2.4;
+
 // The stored value of one sample of the line at `column`, from the plane
 // bytes of a picture of `planes` planes of `bits` bits (the first sample in
 // the highest bits of a byte).
@@ -139,7 +146,13 @@ void AverageColourRows(PcxReader& reader, Sampling& sampling, ColourSampling& co
 
 float LinearFromStored(uint8_t value) {
   const double v = value / 255.0;
-  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  return static_cast<float>(v <= kStoredKnee ? v / kKneeSlope : std::pow((v + kCurveOffset) / (1 + kCurveOffset), kCurvePower));
+}
+
+float StoredFromLinear(float light) {
+  const double v = light;
+  return static_cast<float>(v <= kLinearKnee ? kKneeSlope * v
+                                             : (1 + kCurveOffset) * std::pow(v, 1 / kCurvePower) - kCurveOffset);
 }
 
 void BeginColourSampling(const PcxReader& reader, int black, int range, ColourSampling& colour) {

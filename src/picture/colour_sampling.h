@@ -24,6 +24,9 @@ struct LinearRgb {
 // A stored sRGB value 0..255 as linear light.
 float LinearFromStored(uint8_t value);
 
+// Linear light 0..1 as the sRGB value that stores it, on 0..1.
+float StoredFromLinear(float light);
+
 // The light of one pixel in four lanes (the last unused), so that sums go
 // four at a time.
 struct alignas(16) Light4 {

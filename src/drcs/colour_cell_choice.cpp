@@ -18,27 +18,7 @@ constexpr int kMosaicSet = 1;
 constexpr std::size_t kCharactersJudgedInFull = 4;
 
 // One way to draw the cell and its cost.
-struct ColourOption {
-  CellChoice choice;
-  float cost = std::numeric_limits<float>::max();
-  bool new_in_text_set = false;  // allocated only once chosen
-  bool new_in_mosaic_set = false;
-};
-
-void Consider(ColourOption& best, const ColourOption& option) {
-  if (option.cost < best.cost) best = option;
-}
-
-uint8_t QualityOf(const Bitmap& shape, const Bitmap& wanted) {
-  const int agree = Agreement(shape, wanted);
-  return static_cast<uint8_t>(std::max(agree, kCellPixels - agree));
-}
-
-Bitmap Complement(const Bitmap& shape) {
-  Bitmap out;
-  for (std::size_t r = 0; r < shape.size(); ++r) out[r] = static_cast<uint8_t>(~shape[r]);
-  return out;
-}
+using ColourOption = CellOption<float>;
 
 // A cell of two colours: the cheapest of the characters of both sets (the
 // very shape wanted only, without OP), the cell in one colour (with OP), and
@@ -59,13 +39,6 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
   // The characters of both sets judged by their quarters, the likeliest
   // judged in full.
   std::array<ColourOption, kCharactersJudgedInFull> likeliest{};
-  const auto keep = [&likeliest](const ColourOption& option) {
-    auto place = likeliest.end();
-    while (place != likeliest.begin() && option.cost < std::prev(place)->cost) --place;
-    if (place == likeliest.end()) return;
-    std::move_backward(place, likeliest.end() - 1, likeliest.end());
-    *place = option;
-  };
   const DrcsSet& mosaic = state.sets[kMosaicSet];
   const Bitmap inverse = Complement(split.lit);
   for (uint8_t j = 1; j <= mosaic.used; ++j) {
@@ -75,7 +48,7 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     ColourOption option;
     option.choice = {j, static_cast<CellAttributes>(attr::kDrcs | attr::kMosaic), ChoiceKind::DrcsG1, 0, false};
     option.cost = FitColoursByQuarters(cell, shape, in_force).cost;
-    keep(option);
+    KeepCheapest(likeliest, option);
   }
 
   // Set 0: the mix of the zone's background and one colour, wanted once
@@ -91,7 +64,7 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
     ColourOption option;
     option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, 0, false};
     option.cost = FitZoneColoursByQuarters(cell, shape, place.zone, in_force.foreground).cost + side;
-    keep(option);
+    KeepCheapest(likeliest, option);
   }
   for (ColourOption& option : likeliest) {
     if (option.cost == std::numeric_limits<float>::max()) break;
@@ -127,13 +100,13 @@ bool ChooseAmongColourSets(const Settings& settings, DrcsState& state, const Gre
 
   if (best.cost == std::numeric_limits<float>::max()) return false;
   if (best.new_in_text_set || best.new_in_mosaic_set) {
-    return TakeNewCharacter(settings, state, best.new_in_text_set, text, QualityOf(text.lit, split.lit));
+    return TakeNewCharacter(settings, state, best.new_in_text_set, text, AgreementEitherWay(text.lit, split.lit));
   }
   state.choice = best.choice;
   // The pixels credited: those of the character's shape that agree with the
   // cell's own (the space's and the full block's are set above).
   if (state.choice.kind == ChoiceKind::DrcsG0 || state.choice.kind == ChoiceKind::DrcsG1) {
-    state.choice.quality = QualityOf(ShapeOf(state), split.lit);
+    state.choice.quality = AgreementEitherWay(ShapeOf(state), split.lit);
   }
   return true;
 }

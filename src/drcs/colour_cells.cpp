@@ -341,11 +341,6 @@ RegionCounts MixCounts(const ColourCell& cell, int from, int to) {
   return counts;
 }
 
-Bitmap Complement(const Bitmap& shape) {
-  Bitmap out;
-  for (std::size_t r = 0; r < shape.size(); ++r) out[r] = static_cast<uint8_t>(~shape[r]);
-  return out;
-}
 
 }  // namespace
 
@@ -451,11 +446,7 @@ GreySplit ChooseColourSplit(const ColourCell& cell, GreyPair in_force, float wei
       const int lit = TotalLit(counts);
       if (lit == 0 || lit == kCellPixels) continue;  // one colour: tried above
       const Pair pair{a, b, a_lit < b_lit, changes, changes + DrawingError(CostsOf(cell, counts), b, a)};
-      auto place = likeliest.end();
-      while (place != likeliest.begin() && pair.cost < std::prev(place)->cost) --place;
-      if (place == likeliest.end()) continue;
-      std::move_backward(place, likeliest.end() - 1, likeliest.end());
-      *place = pair;
+      KeepCheapest(likeliest, pair);
     }
   }
   for (const Pair& pair : likeliest) {
@@ -548,28 +539,12 @@ LinearRgb ColourResidual(const ColourCell& cell, const Bitmap& shape, GreyPair c
   return {residual[0], residual[1], residual[2]};
 }
 
-void StartColourCarry(ColourCarry& carry, int columns) {
-  carry.row.assign(static_cast<std::size_t>(std::max(columns, 0)), LinearRgb{});
-  carry.next.assign(static_cast<std::size_t>(std::max(columns, 0)), LinearRgb{});
-}
-
-void NextColourRow(ColourCarry& carry) {
-  std::swap(carry.row, carry.next);
-  std::fill(carry.next.begin(), carry.next.end(), LinearRgb{});
-}
-
 void CarryColourError(ColourCarry& carry, int column, LinearRgb residual, int propagation) {
   const float share = static_cast<float>(propagation) / 16.0f;
-  const auto spread = [&](std::vector<LinearRgb>& row, int c, int sixteenths) {
-    if (c < 0 || c >= static_cast<int>(row.size())) return;
+  SpreadToNeighbours(carry, column, [share, residual](LinearRgb& to, int sixteenths) {
     const float w = share * static_cast<float>(sixteenths) / 16.0f;
-    LinearRgb& to = row[static_cast<std::size_t>(c)];
     to = {to.r + w * residual.r, to.g + w * residual.g, to.b + w * residual.b};
-  };
-  spread(carry.row, column + 1, 7);
-  spread(carry.next, column - 1, 3);
-  spread(carry.next, column, 5);
-  spread(carry.next, column + 1, 1);
+  });
 }
 
 ColourCell BuildColourCell(const std::vector<std::vector<LinearRgb>>& rows, const Settings& settings, int column,

@@ -12,8 +12,10 @@
 // mosaic colour choice weighs them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "settings/settings.h"
@@ -88,6 +90,18 @@ inline constexpr float kColourDefinitionWeight = 10;
 // kBlankSaving): a dim cell's light left undrawn would be owed to the next
 // cell drawn, which shows it as a trail.
 
+// Keeps `item` among the cheapest so far: `kept` holds them by rising
+// `cost`, its unused entries costing the most a cost can; an item that costs
+// no less than the last kept is left out.
+template <typename Item, std::size_t kCount>
+void KeepCheapest(std::array<Item, kCount>& kept, const Item& item) {
+  auto place = kept.end();
+  while (place != kept.begin() && item.cost < std::prev(place)->cost) --place;
+  if (place == kept.end()) return;
+  std::move_backward(place, kept.end() - 1, kept.end());
+  *place = item;
+}
+
 // The two colours and the split of the least error plus `weight` for every
 // colour that differs from `in_force`. A single colour (a space on it, or the full block in it, the one
 // that changes fewer colours) is tried first and wins ties; then every pair,
@@ -137,22 +151,11 @@ float ColourDrawnCost(const ColourCell& cell, const Bitmap& shape, GreyPair colo
 // The cell's mean light less the mean light of `shape` drawn in `colours`.
 LinearRgb ColourResidual(const ColourCell& cell, const Bitmap& shape, GreyPair colours);
 
-// The error carried from cell to cell: one entry per cell column for the
-// current text row and one for the next, the mean light a pixel is owed.
-struct ColourCarry {
-  std::vector<LinearRgb> row;
-  std::vector<LinearRgb> next;
-};
-
-// Both rows of `columns` entries, at 0.
-void StartColourCarry(ColourCarry& carry, int columns);
-
-// The next text row: its entries become the current ones.
-void NextColourRow(ColourCarry& carry);
+// The light carried from cell to cell: the mean light a pixel is owed.
+using ColourCarry = CellCarry<LinearRgb>;
 
 // The residual of cell `column` times the BW propagation (in sixteenths),
-// spread with the weights 7 (right), 3 (below left), 5 (below) and 1 (below
-// right) in sixteenths.
+// spread to the cells around.
 void CarryColourError(ColourCarry& carry, int column, LinearRgb residual, int propagation);
 
 // The cell `column` from the DRCS grid's sample rows of its character row,

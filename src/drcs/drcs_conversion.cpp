@@ -165,9 +165,9 @@ bool ConvertDrcs(Conversion& conversion, Settings& settings, PcxReader& reader, 
       PlaceCell(conversion, settings, sampling, state, y);
     }
     if (state.colour_cells) {
-      NextColourRow(state.colour_carry);
+      NextCarryRow(state.colour_carry);
     } else if (state.grey_cells) {
-      NextGreyRow(state.grey_carry);
+      NextCarryRow(state.grey_carry);
     }
     rows_since_download = static_cast<uint8_t>(rows_since_download + 1);
     platform::ConsoleWrite(std::string(" \b") + std::string(progress.size(), kBackspace));

@@ -42,6 +42,13 @@ constexpr Bitmap BitmapOfWords(uint64_t rows0to7, uint16_t rows8and9) {
 // Lit pixels of a bitmap, 0..80.
 constexpr int LitPixels(const Bitmap& b) { return std::popcount(Word64(b)) + std::popcount(Word16(b)); }
 
+// The bitmap with every pixel lit that is unlit in `b`, and the other way round.
+constexpr Bitmap Complement(const Bitmap& b) {
+  Bitmap out{};
+  for (std::size_t r = 0; r < b.size(); ++r) out[r] = static_cast<uint8_t>(~b[r]);
+  return out;
+}
+
 // --- character sets ----------------------------------------------------------
 
 inline constexpr int kDrcsSetCount = 2;       // set 0 designated as G0, set 1 as G1

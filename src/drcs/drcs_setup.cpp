@@ -116,8 +116,8 @@ void SetupDrcs(Settings& settings, Sampling& sampling, DrcsState& state) {
   state.near_entries = EntriesOf(settings.GTP);
   state.remaining_chars = static_cast<uint16_t>(state.sets[0].capacity + state.sets[1].capacity);
   state.remaining_cells = static_cast<uint16_t>(window.height * window.width);
-  StartGreyCarry(state.grey_carry, cells_across);
-  StartColourCarry(state.colour_carry, cells_across);
+  StartCarry(state.grey_carry, cells_across);
+  StartCarry(state.colour_carry, cells_across);
 }
 
 }  // namespace miralux

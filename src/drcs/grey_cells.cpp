@@ -114,28 +114,13 @@ int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys) {
   return sum;
 }
 
-void StartGreyCarry(GreyCarry& carry, int columns) {
-  carry.row.assign(static_cast<std::size_t>(columns), 0);
-  carry.next.assign(static_cast<std::size_t>(columns), 0);
-}
-
-void NextGreyRow(GreyCarry& carry) {
-  std::swap(carry.row, carry.next);
-  std::fill(carry.next.begin(), carry.next.end(), 0);
-}
-
 void CarryGreyError(GreyCarry& carry, int column, int residual_twice, int propagation) {
   // The mean error of a pixel, in 1/256 of a grey, times the propagation:
   // residual_twice / 160 x 256 x propagation / 16, and sixteenths of it below.
   const int64_t share = int64_t{residual_twice} * propagation * 256 / (2 * kCellPixels * 16);
-  const auto spread = [&](std::vector<int32_t>& row, int c, int sixteenths) {
-    if (c < 0 || c >= static_cast<int>(row.size())) return;
-    row[static_cast<std::size_t>(c)] += static_cast<int32_t>(share * sixteenths / 16);
-  };
-  spread(carry.row, column + 1, 7);
-  spread(carry.next, column - 1, 3);
-  spread(carry.next, column, 5);
-  spread(carry.next, column + 1, 1);
+  SpreadToNeighbours(carry, column, [share](int32_t& entry, int sixteenths) {
+    entry += static_cast<int32_t>(share * sixteenths / 16);
+  });
 }
 
 CellGreys BuildGreyCell(const Sampling& sampling, const Settings& settings, int column, const GreyCarry& carry) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "drcs/cell_carry.h"
 #include "drcs/drcs_records.h"
 #include "picture/sampling.h"
 #include "videotex/cell_attributes.h"
@@ -135,22 +136,11 @@ int DrawnCostTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys, G
 // shape's pixels in the foreground grey, the others in the background grey).
 int ResidualTwice(const CellGreys& cell, const Bitmap& shape, GreyPair greys);
 
-// The error carried from cell to cell: one entry per cell column for the
-// current text row and one for the next, in 1/256 of a grey level per pixel.
-struct GreyCarry {
-  std::vector<int32_t> row;
-  std::vector<int32_t> next;
-};
-
-// Both rows of `columns` entries, at 0.
-void StartGreyCarry(GreyCarry& carry, int columns);
-
-// The next text row: its entries become the current ones.
-void NextGreyRow(GreyCarry& carry);
+// The error carried from cell to cell, in 1/256 of a grey level per pixel.
+using GreyCarry = CellCarry<int32_t>;
 
 // The mean error `residual_twice` of cell `column` (twice a sum over its 80 pixels),
-// times the BW propagation (in sixteenths), spread with the weights 7
-// (right), 3 (below left), 5 (below) and 1 (below right) in sixteenths.
+// times the BW propagation (in sixteenths), spread to the cells around.
 void CarryGreyError(GreyCarry& carry, int column, int residual_twice, int propagation);
 
 // The pixel greys of cell `column` from the sample rows (kept at 0..255), each

@@ -25,16 +25,7 @@ uint8_t FindTextSetShape(const DrcsState& state, const GreySplit& shape) {
 }
 
 // One way to draw the cell: the choice, the cost twice (error and weights).
-struct GreyOption {
-  CellChoice choice;
-  int cost = std::numeric_limits<int>::max();
-  bool new_in_text_set = false;  // allocated only once chosen
-  bool new_in_mosaic_set = false;
-};
-
-void Consider(GreyOption& best, const GreyOption& option) {
-  if (option.cost < best.cost) best = option;
-}
+using GreyOption = CellOption<int>;
 
 // The colours of a shape drawn from set 0: the lit pixels' fitted grey on
 // the zone's background.
@@ -63,13 +54,13 @@ bool ChooseAmongSets(const Settings& settings, DrcsState& state, const GreySplit
   const bool text_wanted = state.sets[kTextSet].used > 0 || !mosaic_room;
   const GreySplit text = text_wanted ? ChooseZoneSplit(cell, place.zone, in_force.foreground) : GreySplit{};
   const bool text_shape = text.lit_count != 0 && text.lit_count != kCellPixels;
-  const int quality = std::max(Agreement(text.lit, split.lit), kCellPixels - Agreement(text.lit, split.lit));
+  const uint8_t quality = AgreementEitherWay(text.lit, split.lit);
   const GreyPair text_in_force{in_force.foreground, place.zone};
   const int text_cost = text_shape ? DrawnCostTwice(cell, text.lit, text.greys, text_in_force) + side_twice : 0;
   if (text_shape && settings.OD != 0) {
     if (const uint8_t j = FindTextSetShape(state, text)) {
       GreyOption option;
-      option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, static_cast<uint8_t>(quality), false};
+      option.choice = {j, attr::kDrcs, ChoiceKind::DrcsG0, quality, false};
       option.cost = text_cost;
       Consider(best, option);
     }
@@ -115,13 +106,18 @@ bool ChooseAmongSets(const Settings& settings, DrcsState& state, const GreySplit
 
   if (best.cost == std::numeric_limits<int>::max()) return false;
   if (best.new_in_text_set || best.new_in_mosaic_set) {
-    return TakeNewCharacter(settings, state, best.new_in_text_set, text, static_cast<uint8_t>(quality));
+    return TakeNewCharacter(settings, state, best.new_in_text_set, text, quality);
   }
   state.choice = best.choice;
   return true;
 }
 
 }  // namespace
+
+uint8_t AgreementEitherWay(const Bitmap& shape, const Bitmap& wanted) {
+  const int agree = Agreement(shape, wanted);
+  return static_cast<uint8_t>(std::max(agree, kCellPixels - agree));
+}
 
 int Agreement(const Bitmap& a, const Bitmap& b) {
   int differ = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "settings/settings.h"
 #include "drcs/drcs_state.h"
@@ -47,6 +48,26 @@ Bitmap ShapeOf(const DrcsState& state);
 
 // Pixels where two shapes agree.
 int Agreement(const Bitmap& a, const Bitmap& b);
+
+// Pixels where `shape`, or its complement, agrees with `wanted`: the
+// pixels credited to a cell drawn with it (the greys or colours fitted to
+// it may draw it either way round).
+uint8_t AgreementEitherWay(const Bitmap& shape, const Bitmap& wanted);
+
+// One way to draw a cell and its cost (an error and weights, of the greys
+// or of the colours); a new character is allocated only once chosen.
+template <typename Cost>
+struct CellOption {
+  CellChoice choice;
+  Cost cost = std::numeric_limits<Cost>::max();
+  bool new_in_text_set = false;
+  bool new_in_mosaic_set = false;
+};
+
+template <typename Cost>
+void Consider(CellOption<Cost>& best, const CellOption<Cost>& option) {
+  if (option.cost < best.cost) best = option;
+}
 
 // What leaving the cell state.column black saves (see kBlankSaving): with OV,
 // where the row so far ends in a cell that was left black too (state.choice

@@ -39,11 +39,6 @@ Bitmap Flipped(Bitmap b, const Pixel (&pixels)[N]) {
   return b;
 }
 
-inline Bitmap Complement(Bitmap b) {
-  for (auto& row : b) row = static_cast<uint8_t>(~row);
-  return b;
-}
-
 // An irregular shape of 41 lit pixels that no standard character comes near.
 inline const Bitmap kBlot = Drawn({"##....#.",
                                    "#.##..##",

@@ -183,12 +183,12 @@ TEST(ColourCarry, TheLightLeftIsOwedToTheCellsAround) {
   EXPECT_FLOAT_EQ(residual.b, 0);
 
   ColourCarry carry;
-  StartColourCarry(carry, 3);
+  StartCarry(carry, 3);
   CarryColourError(carry, 0, {0, 0.5f, 0}, 16);
   EXPECT_FLOAT_EQ(carry.row[1].g, 0.5f * 7 / 16);
   EXPECT_FLOAT_EQ(carry.next[0].g, 0.5f * 5 / 16);
   EXPECT_FLOAT_EQ(carry.next[1].g, 0.5f * 1 / 16);  // nothing below left of column 0
-  NextColourRow(carry);
+  NextCarryRow(carry);
   EXPECT_FLOAT_EQ(carry.row[0].g, 0.5f * 5 / 16);
   EXPECT_FLOAT_EQ(carry.next[0].g, 0);
 }
@@ -201,7 +201,7 @@ TEST(BuildColourCell, SamplesRepeatedAsRdSaysWithTheLightOwed) {
   rows[0][4] = {1, 0, 0};  // cell 1's first sample
   rows[4][7] = {0, 0, 1};  // its last
   ColourCarry carry;
-  StartColourCarry(carry, 2);
+  StartCarry(carry, 2);
   carry.row[1] = {0.75f, 0, 0.1f};
   const ColourCell cell = BuildColourCell(rows, settings, 1, carry);
   EXPECT_FLOAT_EQ(cell.pixels[0].r, 1.5f);  // 1.75 held at what may be owed

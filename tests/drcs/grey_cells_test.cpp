@@ -170,17 +170,17 @@ TEST(GreyError, TheResidualAndItsSpreadToTheNeighbours) {
   // A mean error of one grey a pixel (160 twice over 80 pixels), carried in
   // full (16 sixteenths): 256/256 of a grey, 7/16 right, 3, 5 and 1 below.
   GreyCarry carry;
-  StartGreyCarry(carry, 3);
+  StartCarry(carry, 3);
   CarryGreyError(carry, 1, 160, 16);
   EXPECT_EQ(carry.row, (std::vector<int32_t>{0, 0, 112}));
   EXPECT_EQ(carry.next, (std::vector<int32_t>{48, 80, 16}));
   // At the edges the shares that would leave the window are dropped; at the
   // default propagation of 11 sixteenths, 176 of 256.
-  StartGreyCarry(carry, 3);
+  StartCarry(carry, 3);
   CarryGreyError(carry, 2, 160, 11);
   EXPECT_EQ(carry.row, (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(carry.next, (std::vector<int32_t>{0, 33, 55}));
-  NextGreyRow(carry);
+  NextCarryRow(carry);
   EXPECT_EQ(carry.row, (std::vector<int32_t>{0, 33, 55}));
   EXPECT_EQ(carry.next, (std::vector<int32_t>{0, 0, 0}));
 }
@@ -195,7 +195,7 @@ TEST(BuildGreyCell, SamplesRepeatedAsRdSaysWithTheCarriedErrorHeldInRange) {
     for (int i = 0; i < 16; ++i) sampling.sample_rows[r][i] = static_cast<uint8_t>(r * 16 + i);
   }
   GreyCarry carry;
-  StartGreyCarry(carry, 2);
+  StartCarry(carry, 2);
   // RD 8,10: every pixel its own sample; the second cell starts at sample 8.
   CellGreys cell = BuildGreyCell(sampling, settings, 1, carry);
   EXPECT_EQ(cell[0], 8);

@@ -137,6 +137,26 @@ class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::With
     return ::testing::AssertionSuccess();
   }
 
+  // The terminal after the saved page (the definitions first with MT 3),
+  // and after the codes sent live, each named; every character allocated
+  // holds its pattern and the screen shows the encoder's model.
+  std::vector<std::pair<const char*, viewer::MinitelTerminal>> PlayedBothWays(const Layout& layout) {
+    std::string file = scratch_.Read("PIC.VDT");
+    if (layout.method == 3) file = scratch_.Read("PIC.DRC") + file;
+    std::vector<std::pair<const char*, viewer::MinitelTerminal>> played;
+    for (const auto& [what, codes] : {std::pair<const char*, const std::string&>{"the file", file},
+                                      std::pair<const char*, const std::string&>{"the live codes", live_}}) {
+      viewer::MinitelTerminal terminal;
+      viewer::ResetTerminal(terminal);
+      viewer::Feed(terminal, codes);
+      EXPECT_TRUE(HoldsEveryPattern(terminal)) << what;
+      EXPECT_TRUE(testing::ScreenShowsModel(terminal.screen, conversion_.model, {.glyphs = &conversion_.glyphs}))
+          << what;
+      played.emplace_back(what, terminal);
+    }
+    return played;
+  }
+
   Settings settings_;
   PcxReader reader_;
   Sampling sampling_;
@@ -147,23 +167,9 @@ class DrcsRoundTrip : public testing::InScratchDirectory, public ::testing::With
 };
 
 TEST_P(DrcsRoundTrip, TheTerminalShowsTheModelAndHoldsTheDesignedPatterns) {
-  const Layout& layout = GetParam();
-  Convert(layout);
+  Convert(GetParam());
   if (HasFatalFailure()) return;
-
-  std::string file = scratch_.Read("PIC.VDT");
-  if (layout.method == 3) file = scratch_.Read("PIC.DRC") + file;
-  for (const auto& [what, codes] : {std::pair<const char*, const std::string&>{"the file", file},
-                                    std::pair<const char*, const std::string&>{"the live codes", live_}}) {
-    viewer::MinitelTerminal terminal;
-    viewer::ResetTerminal(terminal);
-    viewer::Feed(terminal, codes);
-    EXPECT_TRUE(HoldsEveryPattern(terminal)) << what;
-    EXPECT_TRUE(testing::ScreenShowsModel(
-                    terminal.screen, conversion_.model,
-                    {.glyphs = &conversion_.glyphs}))
-        << what;
-  }
+  PlayedBothWays(GetParam());
 }
 
 class DrcsDoubleSize : public DrcsRoundTrip {};
@@ -360,19 +366,10 @@ TEST_P(DrcsTypedText, FillsBothSetsAndStaysCharacters) {
     for (int x = 0; x < kWidth; ++x) wanted += pixels[y * kWidth + x] == 255 ? '#' : '.';
     wanted += '\n';
   }
-  std::string file = scratch_.Read("PIC.VDT");
-  if (layout.method == 3) file = scratch_.Read("PIC.DRC") + file;
   // The first text row of the picture on the screen: row 1, or in roll mode
   // the row it has scrolled to (its five rows end at row 24).
   const int top = layout.first_row + layout.rows - 1 > 24 ? 24 - layout.rows + 1 : layout.first_row;
-  for (const auto& [what, codes] : {std::pair<const char*, const std::string&>{"the file", file},
-                                    std::pair<const char*, const std::string&>{"the live codes", live_}}) {
-    viewer::MinitelTerminal terminal;
-    viewer::ResetTerminal(terminal);
-    viewer::Feed(terminal, codes);
-    EXPECT_TRUE(HoldsEveryPattern(terminal)) << what;
-    EXPECT_TRUE(testing::ScreenShowsModel(terminal.screen, conversion_.model, {.glyphs = &conversion_.glyphs}))
-        << what;
+  for (const auto& [what, terminal] : PlayedBothWays(layout)) {
     int text_set_cells = 0;
     for (int row = top; row < top + 5; ++row) {
       for (int column = 0; column < 40; ++column) {

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "external/independent_tools.h"
 #include "support/run_program.h"
 
 namespace miralux::testing {
@@ -441,6 +442,16 @@ TEST(PrepProgramTest, TheDrcsColourPictureHoldsEveryPixelsMeanLight) {
                                                  : std::array<int, 3>{0, 0, 255};
       EXPECT_EQ(cell.pixels[std::size_t(y) * 8 + x], want) << x << "," << y;
     }
+  }
+  // A reader of PCX files this project did not write sees the same.
+  if (testing::HavePythonWithPil()) {
+    int status = -1;
+    const std::string seen = testing::ShellOutput(
+        std::string(testing::kPythonWithPil) + " -c \"from PIL import Image; p = Image.open('" + dir.File("OUT.PCX") +
+            "').convert('RGB'); print(p.size, p.getpixel((1, 0)), p.getpixel((0, 4)), p.getpixel((6, 5)))\"",
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, "(8, 10) (188, 188, 0) (255, 0, 0) (0, 0, 255)\n");
   }
   // The DRCS grid of a window: 8 x 10 pixels a cell, the grey preparation's.
   for (const auto& [window, width, height] : {std::tuple{"0,1,40,24", 320, 240}, std::tuple{"0,1,20,12", 160, 120}}) {
